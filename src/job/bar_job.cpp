@@ -1,0 +1,82 @@
+#include "job/bar_job.hpp"
+
+#include "job/run_error.hpp"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace barpic {
+
+Value Value::number(double v, std::string text_form) {
+    Value out;
+    out.kind_ = Kind::number;
+    out.number_ = v;
+    out.text_ = std::move(text_form);
+    return out;
+}
+
+Value Value::text(std::string s) {
+    Value out;
+    out.kind_ = Kind::text;
+    out.text_ = std::move(s);
+    return out;
+}
+
+double Value::to_number() const {
+    switch (kind_) {
+    case Kind::empty:
+        return 0;
+    case Kind::number:
+        return number_;
+    case Kind::text:
+        break;
+    }
+    // Text converts as the desktop runtime did: blanks around the number are allowed.
+    std::string_view s = text_;
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    if (auto n = parse_number(s))
+        return *n;
+    std::string shown = text_.size() > 40 ? text_.substr(0, 40) + "..." : text_;
+    throw RunError(Fault::type_mismatch, (origin.empty() ? std::string("value") : origin) + ": \"" +
+                                             shown + "\" is not a number");
+}
+
+std::optional<double> parse_number(std::string_view s) {
+    size_t i = 0;
+    auto digits = [&] {
+        size_t start = i;
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            ++i;
+        return i - start;
+    };
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
+    size_t whole = digits();
+    size_t fraction = 0;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        fraction = digits();
+    }
+    if (whole + fraction == 0)
+        return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            ++i;
+        if (digits() == 0)
+            return std::nullopt;
+    }
+    if (i != s.size())
+        return std::nullopt;
+    // strtod follows the C locale, which barpic never changes, so "." is the decimal point.
+    std::string copy(s);
+    double v = std::strtod(copy.c_str(), nullptr);
+    if (!std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+} // namespace barpic

@@ -1,0 +1,77 @@
+// BarJob: the one state record of a run, and Value, a parameter field as it was read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace barpic {
+
+// A field as read: empty, a number (with the text form it prints as) or text. Comparing with a
+// number converts text that reads as a number; other text is a type mismatch naming the field.
+class Value {
+public:
+    Value() = default;
+    static Value number(double v, std::string text_form);
+    static Value text(std::string s);
+
+    bool is_empty() const { return kind_ == Kind::empty; }
+    bool is_number() const { return kind_ == Kind::number; }
+    const std::string &str() const { return text_; }
+
+    // The numeric value; throws RunError (type mismatch) for text that is no number.
+    double to_number() const;
+    bool operator==(double n) const { return to_number() == n; }
+
+    // Where the value came from, for diagnostics: "BAR.TXT field 3 (text_sw)".
+    std::string origin;
+
+private:
+    enum class Kind { empty, number, text };
+    Kind kind_ = Kind::empty;
+    double number_ = 0;
+    std::string text_;
+};
+
+// Reads a whole number of the form [+-]digits[.digits][e[+-]digits]; nullopt for anything else,
+// and for values out of double's range.
+std::optional<double> parse_number(std::string_view s);
+
+struct BarJob {
+    int h_width = 0;
+    int f_width = 0;
+    Value bar_height;
+    Value text_sw;
+    Value chk_sw;
+    Value file_sw;
+    Value out_sw;
+    int cur_x = 0;
+    int q_width = 0;
+    int q_count = 0;
+    Value code_type;
+    int bar_ext = 0;
+    float max_x = 0;
+    float max_y = 0;
+    std::string bar_data;
+    std::string chk_char;
+    std::string out_name;
+
+    std::array<int, 11> tbl39_bar{};
+    std::array<int, 8> tbl39_spc{};
+    std::array<int, 20> tbl7{};
+    std::array<int, 10> tblj_a{};
+    std::array<int, 10> tblj_b{};
+    std::array<int, 10> tblj_c{};
+    std::array<std::string_view, 10> tblj_parity{};
+    std::array<int, 10> tbli{};
+
+    // Refuse data that the symbology cannot carry instead of warning (--strict).
+    bool strict = false;
+    // Warnings for the user, one line each, without the "barpic: warning: " prefix.
+    std::vector<std::string> warnings;
+};
+
+} // namespace barpic

@@ -1,0 +1,69 @@
+#include "job/chars.hpp"
+
+namespace barpic {
+
+bool is_valid_utf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n;
+        unsigned min;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            n = 1, min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            n = 2, min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            n = 3, min = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + n >= s.size())
+            return false;
+        unsigned cp = c & (0x3F >> n);
+        for (size_t k = 1; k <= n; ++k) {
+            unsigned char t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+size_t Chars::next(size_t i) const {
+    if (i >= s_.size())
+        return s_.size();
+    unsigned char c = static_cast<unsigned char>(s_[i]);
+    size_t n = 1;
+    if (utf8_) {
+        n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
+    } else if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+        n = 2; // a Shift_JIS lead byte
+    }
+    return i + n < s_.size() ? i + n : s_.size();
+}
+
+size_t Chars::count() const {
+    size_t n = 0;
+    for (size_t i = 0; i < s_.size(); i = next(i))
+        ++n;
+    return n;
+}
+
+std::string_view Chars::sub(size_t from, size_t n) const {
+    size_t i = 0;
+    for (size_t k = 0; k < from && i < s_.size(); ++k)
+        i = next(i);
+    size_t end = i;
+    for (size_t k = 0; k < n && end < s_.size(); ++k)
+        end = next(end);
+    return s_.substr(i, end - i);
+}
+
+} // namespace barpic

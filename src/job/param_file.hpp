@@ -1,0 +1,49 @@
+// The parameter file BAR.TXT (read into BarJob) and the data echo file (out_name + ".txt").
+#pragma once
+
+#include "job/bar_job.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace barpic {
+
+class FileOps;
+
+// The sequential field reader: fields separated by commas or line ends (CR LF, LF, CR) in any mix,
+// blanks before a field skipped, a quoted field running to the next quote.
+class FieldReader {
+public:
+    struct Field {
+        std::string text;
+        bool quoted = false;
+    };
+    explicit FieldReader(std::string_view bytes);
+    // The next field; nullopt when the file ends before a field starts.
+    std::optional<Field> next();
+    // True once the reader has looked at the last byte it was given.
+    bool at_end() const { return pos_ >= bytes_.size(); }
+
+private:
+    void skip_delimiter();
+    std::string_view bytes_;
+    size_t pos_ = 0;
+};
+
+// A field read as "number or text": unquoted text of the number form becomes a number.
+Value number_or_text(const FieldReader::Field &field);
+
+// Parameter file bytes beyond this are not read: no usable field is this long.
+constexpr size_t max_parameter_bytes = 16u << 20;
+
+// Fills the eight file fields of the job from "BAR.TXT" in the current folder.
+void data_read(BarJob &job, FileOps &files);
+// Fills them from the bytes of a parameter file; `complete` is false when the bytes are only the
+// first part of a longer file.
+void data_read(BarJob &job, std::string_view bytes, bool complete = true);
+
+// Writes `data` and CR LF to out_name + ".txt", replacing an earlier file only when complete.
+void data_write(const BarJob &job, FileOps &files, std::string_view data);
+
+} // namespace barpic

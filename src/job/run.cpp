@@ -1,0 +1,108 @@
+#include "job/run.hpp"
+
+#include "job/param_file.hpp"
+#include "job/run_error.hpp"
+#include "platform/bmp.hpp"
+#include "raster/columns.hpp"
+#include "symbology/code39.hpp"
+#include "symbology/itf.hpp"
+#include "symbology/jan.hpp"
+#include "symbology/nw7.hpp"
+
+#include <new>
+
+namespace barpic {
+
+namespace {
+
+void fill_tables(BarJob &job) {
+    job.tbl39_bar = tbl39_bar_values;
+    job.tbl39_spc = tbl39_spc_values;
+    job.tbl7 = tbl7_values;
+    job.tblj_a = tblj_a_values;
+    job.tblj_b = tblj_b_values;
+    job.tblj_c = tblj_c_values;
+    job.tblj_parity = tblj_parity_values;
+    job.tbli = tbli_values;
+}
+
+// Every encoder compares these fields with numbers; checking them before anything is drawn
+// means that a field which is no number never leaves an echo file behind.
+void require_numbers(const BarJob &job) {
+    for (const Value *v :
+         {&job.code_type, &job.bar_height, &job.text_sw, &job.chk_sw, &job.file_sw, &job.out_sw})
+        v->to_number();
+    const double code = job.code_type.to_number();
+    if (code != 0 && code != 1 && code != 2 && code != 3)
+        throw RunError(Fault::bad_value,
+                       job.code_type.origin + ": " + job.code_type.str() + " is not 0, 1, 2 or 3");
+}
+
+void save_picture(const Picture &picture, FileOps &files, const std::string &path) {
+    AtomicFile file(files, path);
+    write_bmp(picture, [&](const void *data, size_t size) { file.write(data, size); });
+    file.commit();
+}
+
+} // namespace
+
+void Main(BarJob &job, Services &services) {
+    fill_tables(job);
+    Canvas canvas(services.text);
+    job.cur_x = 0;
+    job.q_width = 0;
+    job.max_x = 0;
+    job.max_y = 0;
+
+    data_read(job, services.files);
+    require_numbers(job);
+
+    if (job.code_type == 0)
+        bar_prn39(job, canvas, services.files);
+    else if (job.code_type == 1)
+        bar_prn7(job, canvas, services.files);
+    else if (job.code_type == 2)
+        bar_prnj(job, canvas, services.files);
+    else if (job.code_type == 3)
+        bar_prni(job, canvas, services.files);
+
+    const float height = job.max_y + static_cast<float>(text_band(job));
+    const float width = job.max_x;
+    const Picture picture = canvas.take_picture(to_pixel(width), to_pixel(height));
+
+    if (job.out_sw == 1)
+        services.clipboard.put(picture);
+    else
+        save_picture(picture, services.files, job.out_name + ".bmp");
+}
+
+int run_job(Services &services, const Options &options) {
+    BarJob job;
+    job.strict = options.strict;
+    auto flush_warnings = [&] {
+        for (const auto &w : job.warnings)
+            services.diagnostics << "barpic: warning: " << w << '\n';
+        job.warnings.clear();
+    };
+    try {
+        Main(job, services);
+        flush_warnings();
+        services.diagnostics.flush();
+        return status::ok;
+    } catch (const RunError &e) {
+        flush_warnings();
+        if (e.fault == Fault::file_not_found)
+            services.message_box.show(message_file_not_found);
+        else if (e.fault == Fault::input_past_end)
+            services.message_box.show(message_bad_parameters);
+        else
+            services.diagnostics << "barpic: " << e.what() << '\n';
+        services.diagnostics.flush();
+        return exit_status(e.fault);
+    } catch (const std::bad_alloc &) {
+        services.diagnostics << "barpic: out of memory\n" << std::flush;
+        return status::software;
+    }
+}
+
+} // namespace barpic

@@ -1,0 +1,22 @@
+// One run of the job: BAR.TXT in the current folder to the picture, and the one error handler.
+#pragma once
+
+#include "job/bar_job.hpp"
+#include "platform/services.hpp"
+
+namespace barpic {
+
+struct Options {
+    bool strict = false; // refuse data that the symbology cannot carry
+};
+
+// The two messages, shown whole.
+inline constexpr std::string_view message_file_not_found = "パラメータファイルが見つかりません。";
+inline constexpr std::string_view message_bad_parameters = "パラメータの指定が間違っています。";
+
+// The tables, the canvas set-up, data_read, the encoder of code_type, the crop and the hand-out.
+void Main(BarJob &job, Services &services);
+// Runs Main, reports every failure and warning, and returns the exit status.
+int run_job(Services &services, const Options &options);
+
+} // namespace barpic

@@ -1,0 +1,133 @@
+#include "platform/canvas.hpp"
+
+#include "job/run_error.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace barpic {
+
+namespace {
+
+// The design size of the original drawing form, 10200 × 3915 twips.
+constexpr int design_width = 680;
+constexpr int design_height = 261;
+
+std::string pixels(double v) {
+    if (!std::isfinite(v))
+        return "infinitely many";
+    return std::to_string(static_cast<long long>(std::min(v, 1e18)));
+}
+
+} // namespace
+
+int to_pixel(double v) {
+    // Far beyond any picture either way; keeps the conversion to int defined.
+    constexpr double far = 1e9;
+    if (!(v > -far))
+        return -int(far);
+    if (!(v < far))
+        return int(far);
+    return static_cast<int>(std::floor(v + 0.5));
+}
+
+void check_picture_size(double width, double height) {
+    if (!(width <= max_picture_side))
+        throw RunError(Fault::bad_value, "the picture would be " + pixels(width) +
+                                             " pixels wide (at most " +
+                                             std::to_string(max_picture_side) + ")");
+    if (!(height <= max_picture_side))
+        throw RunError(Fault::bad_value, "the picture would be " + pixels(height) +
+                                             " pixels high (at most " +
+                                             std::to_string(max_picture_side) + ")");
+}
+
+void Picture::resize(int width, int height) {
+    int stride = (width + 7) / 8;
+    int keep_rows = std::min(height, height_);
+    int keep_bytes = std::min(stride, stride_);
+    if (stride > stride_) {
+        // Wider rows: grow the storage first, then move the rows from the last one up.
+        bits_.resize(size_t(stride) * size_t(std::max(height, height_)));
+        for (int y = keep_rows - 1; y >= 0; --y) {
+            uint8_t *to = bits_.data() + size_t(y) * size_t(stride);
+            std::memmove(to, bits_.data() + size_t(y) * size_t(stride_), size_t(keep_bytes));
+            std::memset(to + keep_bytes, 0, size_t(stride - keep_bytes));
+        }
+    } else if (stride < stride_) {
+        for (int y = 0; y < keep_rows; ++y)
+            std::memmove(bits_.data() + size_t(y) * size_t(stride),
+                         bits_.data() + size_t(y) * size_t(stride_), size_t(stride));
+    }
+    bits_.resize(size_t(stride) * size_t(height));
+    std::fill(bits_.begin() + std::ptrdiff_t(size_t(keep_rows) * size_t(stride)), bits_.end(),
+              uint8_t(0));
+    // Pixels past a narrower width must read white if the picture grows again.
+    if (width < width_ && (width & 7) != 0) {
+        uint8_t mask = uint8_t(0xFF00 >> (width & 7));
+        for (int y = 0; y < keep_rows; ++y)
+            bits_[size_t(y) * size_t(stride) + size_t(stride - 1)] &= mask;
+    }
+    width_ = width;
+    height_ = height;
+    stride_ = stride;
+}
+
+Canvas::Canvas(TextRenderer &text) : text_(text) {}
+
+void Canvas::reserve(int x, int y) {
+    if (x < raster_.width() && y < raster_.height())
+        return;
+    if (x > max_picture_side || y > max_picture_side)
+        check_picture_size(x, y);
+    // Grow by doubling from the design size, so that a long symbol costs few copies.
+    auto grown = [](int have, int need, int start) {
+        int n = std::max(have, start);
+        while (n <= need)
+            n = std::min(n * 2, max_picture_side + 1);
+        return n;
+    };
+    raster_.resize(grown(raster_.width(), x, design_width),
+                   grown(raster_.height(), y, design_height));
+}
+
+void Canvas::line(float x, float y0, float y1, bool black) {
+    int px = to_pixel(x);
+    int from = to_pixel(y0);
+    int to = to_pixel(y1);
+    // Rows from `from` towards `to`, `to` itself excluded, clipped to the canvas.
+    int top = from <= to ? from : to + 1;
+    int bottom = from <= to ? to : from + 1; // one past the last row
+    top = std::max(top, 0);
+    if (px >= 0 && bottom > top) {
+        reserve(px, bottom - 1);
+        for (int y = top; y < bottom; ++y)
+            raster_.set(px, y, black);
+    }
+    pen_x = x;
+    pen_y = y1;
+}
+
+void Canvas::print(std::string_view text) {
+    int advance = text_.print(*this, to_pixel(pen_x), to_pixel(pen_y), text);
+    pen_x += static_cast<float>(advance);
+}
+
+void Canvas::paint(int x, int y) {
+    if (x < 0 || y < 0 || x > max_picture_side || y > max_picture_side)
+        return;
+    reserve(x, y);
+    raster_.set(x, y, true);
+}
+
+Picture Canvas::take_picture(int width, int height) {
+    check_picture_size(width, height);
+    Picture out = std::move(raster_);
+    out.resize(std::max(width, 0), std::max(height, 0));
+    raster_ = Picture();
+    return out;
+}
+
+} // namespace barpic

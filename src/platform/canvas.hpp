@@ -1,0 +1,88 @@
+// The drawing surface: an in-memory black-and-white raster with a pen, white until painted,
+// growing to hold whatever is drawn on it, and the picture cropped from it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace barpic {
+
+// No picture side may exceed this: the limit of the desktop program's picture sizes, and a bound
+// on memory (a canvas is at most 32768 × 32768 bits, 128 MiB).
+constexpr int max_picture_side = 32767;
+
+// Rows top-down, 8 pixels a byte with the leftmost in the most significant bit, 1 for black.
+class Picture {
+public:
+    Picture() = default;
+    Picture(int width, int height) { resize(width, height); }
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int stride() const { return stride_; }
+    const uint8_t *row(int y) const { return bits_.data() + size_t(y) * size_t(stride_); }
+
+    bool black(int x, int y) const {
+        return x >= 0 && y >= 0 && x < width_ && y < height_ &&
+               (row(y)[x >> 3] & (0x80 >> (x & 7))) != 0;
+    }
+    void set(int x, int y, bool black) {
+        uint8_t &byte = bits_[size_t(y) * size_t(stride_) + size_t(x >> 3)];
+        uint8_t bit = uint8_t(0x80 >> (x & 7));
+        byte = black ? uint8_t(byte | bit) : uint8_t(byte & ~bit);
+    }
+    // Keeps the pixels that lie in both sizes; new pixels are white. Works in place.
+    void resize(int width, int height);
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    int stride_ = 0;
+    std::vector<uint8_t> bits_;
+};
+
+class Canvas;
+
+// Draws the human-readable line's glyphs. The font is looked up on the first call only, so a
+// run without a text line does no font work.
+class TextRenderer {
+public:
+    virtual ~TextRenderer() = default;
+    // Paints the glyphs of `text` (UTF-8, or Shift_JIS when not valid UTF-8) in black, the
+    // top-left corner of the first character cell at (x, y); returns the advance in pixels.
+    virtual int print(Canvas &canvas, int x, int y, std::string_view text) = 0;
+};
+
+class Canvas {
+public:
+    explicit Canvas(TextRenderer &text);
+
+    float pen_x = 0;
+    float pen_y = 0;
+
+    // Paints the vertical line from (x, y0) towards (x, y1), the end point excluded, and leaves
+    // the pen on the end point. A coordinate v maps to pixel floor(v + 0.5).
+    void line(float x, float y0, float y1, bool black);
+    // Paints the text at the pen; pen x advances by its width, pen y stays.
+    void print(std::string_view text);
+    // For text renderers: a black pixel; pixels left of or above the origin are dropped.
+    void paint(int x, int y);
+
+    bool black(int x, int y) const { return raster_.black(x, y); }
+    // The frame from the origin, white where nothing was drawn. Leaves the canvas empty.
+    Picture take_picture(int width, int height);
+
+private:
+    void reserve(int x, int y);
+    TextRenderer &text_;
+    Picture raster_;
+};
+
+// Throws RunError (bad value) when a picture of this size is beyond max_picture_side.
+void check_picture_size(double width, double height);
+
+// The pixel a coordinate falls on.
+int to_pixel(double v);
+
+} // namespace barpic

@@ -1,0 +1,13 @@
+// The PNG form of a picture (1-bit greyscale), as clipboards on Linux desktops take it.
+#pragma once
+
+#include "platform/canvas.hpp"
+
+#include <string>
+
+namespace barpic {
+
+// Throws RunError (internal) when libpng fails.
+std::string png_bytes(const Picture &picture);
+
+} // namespace barpic

@@ -1,0 +1,35 @@
+// Data that a symbology cannot carry: drawn all the same and warned about, or refused under
+// --strict before anything is drawn or written.
+#pragma once
+
+#include "job/bar_job.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace barpic {
+
+class Findings {
+public:
+    // `problem` says what is wrong, where, and what the symbology accepts; `drawn` what the
+    // picture shows instead.
+    void add(std::string problem, std::string drawn);
+    // Lines beyond the first few are counted, not kept: hostile data holds millions of them.
+    static constexpr size_t kept = 10;
+
+private:
+    friend void report(BarJob &job, const Findings &findings);
+    std::vector<std::string> problems_;
+    std::vector<std::string> drawn_;
+    size_t more_ = 0;
+};
+
+// Adds the findings to job.warnings, or throws RunError (bad value) when job.strict is set.
+void report(BarJob &job, const Findings &findings);
+
+// A character as a diagnostic shows it: control bytes, and bytes of text that is not UTF-8, as
+// \xNN, so that a diagnostic stays one readable line.
+std::string shown(std::string_view character, bool utf8);
+
+} // namespace barpic

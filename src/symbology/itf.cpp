@@ -1,0 +1,64 @@
+#include "symbology/itf.hpp"
+
+#include "job/chars.hpp"
+#include "job/param_file.hpp"
+#include "raster/columns.hpp"
+#include "raster/text_line.hpp"
+#include "symbology/findings.hpp"
+#include "symbology/jan.hpp"
+
+namespace barpic {
+
+namespace {
+
+void element(BarJob &job, Canvas &canvas, bool wide, int colour) {
+    wide ? bar_f_prn(job, canvas, colour) : bar_h_prn(job, canvas, colour);
+}
+
+} // namespace
+
+void bar_prni(BarJob &job, Canvas &canvas, FileOps &files) {
+    job.bar_ext = 0;
+    report(job, digit_findings(job.bar_data, "ITF"));
+    if (job.chk_sw == 0) {
+        chkdgtj(job, job.bar_data);
+        job.bar_data += job.chk_char;
+    }
+    // Digits pair up, so an odd count gets a leading "0"; the check digit is not changed by it.
+    if (Chars(job.bar_data).count() % 2 != 0)
+        job.bar_data.insert(0, "0");
+    const std::string completed = job.bar_data;
+
+    // 10 + 4 + 18 for each pair + 5 + 10 columns.
+    job.q_count = 1;
+    bar_q_prn(job, canvas);
+    job.q_count = 0;
+    for (int colour : {dark, light, dark, light})
+        bar_h_prn(job, canvas, colour);
+    // The first digit of a pair goes into the bars, the second into the spaces between them.
+    int bars = -1;
+    Chars(completed).for_each([&](std::string_view ch, size_t) {
+        if (bars < 0) {
+            bars = job.tbli.at(size_t(digit_value(ch)));
+            return;
+        }
+        const int spaces = job.tbli.at(size_t(digit_value(ch)));
+        for (int mask = 16; mask >= 1; mask /= 2) {
+            element(job, canvas, bars & mask, dark);
+            element(job, canvas, spaces & mask, light);
+        }
+        bars = -1;
+    });
+    job.bar_data.clear();
+    element(job, canvas, true, dark);
+    element(job, canvas, false, light);
+    element(job, canvas, false, dark);
+    bar_q_prn(job, canvas);
+
+    if (job.text_sw == 0)
+        prt_out(job, canvas, completed);
+    if (job.file_sw == 0)
+        data_write(job, files, completed);
+}
+
+} // namespace barpic

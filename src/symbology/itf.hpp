@@ -1,0 +1,19 @@
+// ITF (Interleaved 2 of 5) with the optional modulus-10 check digit (ISO/IEC 16390).
+#pragma once
+
+#include "job/bar_job.hpp"
+
+#include <array>
+
+namespace barpic {
+
+class Canvas;
+class FileOps;
+
+// ISO/IEC 16390 digit table: the five elements of each digit, bit 16 the first; a set bit is a
+// wide element.
+constexpr std::array<int, 10> tbli_values = {6, 17, 9, 24, 5, 20, 12, 3, 18, 10};
+
+void bar_prni(BarJob &job, Canvas &canvas, FileOps &files);
+
+} // namespace barpic

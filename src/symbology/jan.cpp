@@ -1,0 +1,133 @@
+#include "symbology/jan.hpp"
+
+#include "job/chars.hpp"
+#include "job/param_file.hpp"
+#include "job/run_error.hpp"
+#include "raster/columns.hpp"
+#include "raster/text_line.hpp"
+#include "symbology/findings.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace barpic {
+
+Findings digit_findings(std::string_view data, std::string_view symbology) {
+    Findings out;
+    const Chars chars(data);
+    chars.for_each([&](std::string_view ch, size_t position) {
+        if (ch.size() != 1 || ch[0] < '0' || ch[0] > '9')
+            out.add(std::string(symbology) + " cannot encode \"" + shown(ch, chars.utf8()) +
+                        "\" at position " + std::to_string(position) + " (digits only)",
+                    "drawn as 0");
+    });
+    return out;
+}
+
+namespace {
+
+Findings jan_findings(std::string_view data, bool adds_check) {
+    auto out = digit_findings(data, "JAN");
+    const Chars chars(data);
+    const size_t length = chars.count() + (adds_check ? 1 : 0);
+    if (length != 13 && length != 8) {
+        out.add("JAN data is " + std::to_string(length) + " characters long" +
+                    (adds_check ? " with its check digit" : "") + ", not 13 (EAN-13) or 8 (EAN-8)",
+                "the picture is no EAN symbol");
+    } else if (!adds_check) {
+        const std::string_view last = chars.sub(length - 1);
+        BarJob scratch;
+        chkdgtj(scratch, std::string(data.substr(0, data.size() - last.size())));
+        if (last != scratch.chk_char)
+            out.add("JAN check digit \"" + shown(last, chars.utf8()) + "\" at position " +
+                        std::to_string(length) + " should be \"" + scratch.chk_char + "\"",
+                    "drawn as given");
+    }
+    return out;
+}
+
+void draw_modules(BarJob &job, Canvas &canvas, int pattern) {
+    for (int mask = 64; mask >= 1; mask /= 2)
+        bar_h_prn(job, canvas, (pattern & mask) ? dark : light);
+}
+
+// Guard bars reach 6 rows further down, into the band of the human-readable line.
+void guard(BarJob &job, Canvas &canvas, std::initializer_list<int> colours) {
+    job.bar_ext = 6;
+    for (int colour : colours)
+        bar_h_prn(job, canvas, colour);
+    job.bar_ext = 0;
+}
+
+} // namespace
+
+int digit_value(std::string_view ch) {
+    return ch.size() == 1 && ch[0] >= '0' && ch[0] <= '9' ? ch[0] - '0' : 0;
+}
+
+void chkdgtj(BarJob &job, std::string w_data1) {
+    const Chars chars(w_data1);
+    const size_t count = chars.count();
+    int sum = 0;
+    // The last character has weight 3, the one before it 1, and so on.
+    chars.for_each([&](std::string_view ch, size_t position) {
+        sum = (sum + digit_value(ch) * ((count - position) % 2 == 0 ? 3 : 1)) % 10;
+    });
+    job.chk_char = std::string(1, char('0' + (10 - sum) % 10));
+}
+
+void bar_prnj(BarJob &job, Canvas &canvas, FileOps &files) {
+    const bool adds_check = job.chk_sw == 0;
+    report(job, jan_findings(job.bar_data, adds_check));
+    if (adds_check) {
+        chkdgtj(job, job.bar_data);
+        job.bar_data += job.chk_char;
+    }
+    const std::string completed = job.bar_data;
+    const Chars chars(completed);
+    const size_t count = chars.count();
+    if (count > size_t(std::numeric_limits<int16_t>::max()))
+        throw RunError(Fault::overflow, "BAR.TXT field 8 (bar_data): JAN data of " +
+                                            std::to_string(count) +
+                                            " characters is longer than 32767");
+    const auto length = static_cast<int16_t>(count);
+    const int margin = length == 8 ? 7 : 14;
+
+    job.q_count = 1;
+    for (int i = 0; i < margin; ++i)
+        prt_out_l(job, canvas, light);
+    job.q_count = 0;
+    guard(job, canvas, {dark, light, dark});
+
+    bool leading_digit_pending = length == 13;
+    std::string_view parity;
+    int p = 0;
+    chars.for_each([&](std::string_view ch, size_t) {
+        const int digit = digit_value(ch);
+        if (leading_digit_pending) {
+            parity = job.tblj_parity.at(size_t(digit));
+            leading_digit_pending = false;
+            return;
+        }
+        ++p;
+        if ((p == 5 && length == 8) || (p == 7 && length == 13))
+            guard(job, canvas, {light, dark, light, dark, light});
+        const bool right_half = length == 13 ? p >= 7 : p >= 5;
+        const auto &set = right_half                                     ? job.tblj_c
+                          : length == 13 && parity[size_t(p - 1)] == 'E' ? job.tblj_b
+                                                                         : job.tblj_a;
+        draw_modules(job, canvas, set.at(size_t(digit)));
+    });
+    job.bar_data.clear();
+    guard(job, canvas, {dark, light, dark});
+    for (int i = 0; i < margin; ++i)
+        prt_out_l(job, canvas, light);
+
+    if (job.text_sw == 0)
+        prt_out(job, canvas, completed);
+    if (job.file_sw == 0)
+        data_write(job, files, completed);
+}
+
+} // namespace barpic

@@ -1,0 +1,34 @@
+// JAN (EAN-13 and EAN-8) and the modulus-10 check digit that ITF shares (ISO/IEC 15420).
+#pragma once
+
+#include "job/bar_job.hpp"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace barpic {
+
+class Canvas;
+class FileOps;
+
+// ISO/IEC 15420 number sets A, B and C: the seven modules of each digit, bit 64 the leftmost,
+// a set bit a dark module.
+constexpr std::array<int, 10> tblj_a_values = {13, 25, 19, 61, 35, 49, 47, 59, 55, 11};
+constexpr std::array<int, 10> tblj_b_values = {39, 51, 27, 33, 29, 57, 5, 17, 9, 23};
+constexpr std::array<int, 10> tblj_c_values = {114, 102, 108, 66, 92, 78, 80, 68, 72, 116};
+// ISO/IEC 15420 leading-digit parity table: the set of each left-half digit, O for A, E for B.
+constexpr std::array<std::string_view, 10> tblj_parity_values = {
+    "OOOOOO", "OOEOEE", "OOEEOE", "OOEEEO", "OEOOEE",
+    "OEEOOE", "OEEEOO", "OEOEOE", "OEOEEO", "OEEOEO"};
+
+// "0" to "9" count 0 to 9, every other character 0.
+int digit_value(std::string_view ch);
+// Characters that are not digits, which JAN and ITF draw as 0.
+class Findings;
+Findings digit_findings(std::string_view data, std::string_view symbology);
+// Leaves the modulus-10 check digit of w_data1 (weights 3 and 1 from the right) in chk_char.
+void chkdgtj(BarJob &job, std::string w_data1);
+void bar_prnj(BarJob &job, Canvas &canvas, FileOps &files);
+
+} // namespace barpic

@@ -1,0 +1,103 @@
+#include "symbology/nw7.hpp"
+
+#include "job/chars.hpp"
+#include "job/param_file.hpp"
+#include "job/run_error.hpp"
+#include "raster/columns.hpp"
+#include "raster/text_line.hpp"
+#include "symbology/findings.hpp"
+
+#include <cstdint>
+#include <string_view>
+
+namespace barpic {
+
+namespace {
+
+constexpr std::string_view nw7_alphabet = "0123456789-$:/.+ABCD";
+static_assert(nw7_alphabet.size() == tbl7_values.size(), "table size mismatch");
+
+size_t index_of(std::string_view ch) {
+    return ch.size() == 1 ? nw7_alphabet.find(ch[0]) : std::string_view::npos;
+}
+
+bool is_start_stop(std::string_view ch) {
+    return index_of(ch) >= 16 && index_of(ch) < 20;
+}
+
+Findings findings(std::string_view data) {
+    Findings out;
+    const Chars chars(data);
+    chars.for_each([&](std::string_view ch, size_t position) {
+        if (index_of(ch) != std::string_view::npos)
+            return;
+        out.add("NW-7 cannot encode \"" + shown(ch, chars.utf8()) + "\" at position " +
+                    std::to_string(position) + " (0-9, - $ : / . + and A-D only)",
+                position == 1 ? "drawn with all elements thin"
+                              : "drawn as a repeat of the previous character");
+    });
+    size_t count = chars.count();
+    if (count < 2 || !is_start_stop(chars.sub(0, 1)) || !is_start_stop(chars.sub(count - 1)))
+        out.add("NW-7 data \"" + shown(data.substr(0, 40), chars.utf8()) +
+                    (data.size() > 40 ? "..." : "") +
+                    "\" does not begin and end with one of A, B, C, D",
+                "drawn without start and stop characters");
+    return out;
+}
+
+void draw_character(BarJob &job, Canvas &canvas, std::string_view ch, int &pattern) {
+    if (size_t i = index_of(ch); i != std::string_view::npos)
+        pattern = job.tbl7.at(i);
+    int colour = dark;
+    for (int mask = 64; mask >= 1; mask /= 2) {
+        (pattern & mask) ? bar_f_prn(job, canvas, colour) : bar_h_prn(job, canvas, colour);
+        colour = colour == dark ? light : dark;
+    }
+    bar_h_prn(job, canvas, light);
+}
+
+} // namespace
+
+void chkdgt7(BarJob &job, std::string w_data1) {
+    int32_t sum = 0;
+    Chars(w_data1).for_each([&](std::string_view ch, size_t) {
+        if (size_t i = index_of(ch); i != std::string_view::npos)
+            sum = (sum + int32_t(i)) % 16;
+    });
+    job.chk_char = std::string(1, nw7_alphabet[size_t(sum == 0 ? 0 : 16 - sum)]);
+}
+
+void bar_prn7(BarJob &job, Canvas &canvas, FileOps &files) {
+    job.bar_ext = 0;
+    if (job.chk_sw == 0 && job.bar_data.empty())
+        throw RunError(Fault::bad_value,
+                       "BAR.TXT field 8 (bar_data): NW-7 data is empty, so there is no place for "
+                       "the check character");
+    report(job, findings(job.bar_data));
+    if (job.chk_sw == 0) {
+        chkdgt7(job, job.bar_data);
+        // The check character goes before the stop character, the last of the data.
+        const Chars chars(job.bar_data);
+        std::string_view last = chars.sub(chars.count() - 1);
+        std::string_view data = job.bar_data;
+        job.bar_data = std::string(data.substr(0, data.size() - last.size())) + job.chk_char +
+                       std::string(last);
+    }
+    const std::string saved = job.bar_data;
+
+    job.q_count = 1;
+    bar_q_prn(job, canvas);
+    job.q_count = 0;
+    int pattern = 0;
+    Chars(saved).for_each(
+        [&](std::string_view ch, size_t) { draw_character(job, canvas, ch, pattern); });
+    job.bar_data.clear();
+    bar_q_prn(job, canvas);
+
+    if (job.text_sw == 0)
+        prt_out(job, canvas, saved);
+    if (job.file_sw == 0)
+        data_write(job, files, saved);
+}
+
+} // namespace barpic
