@@ -26,7 +26,7 @@ void bar_prni(BarJob &job, Canvas &canvas, FileOps &files) {
     }
     // Digits pair up, so an odd count gets a leading "0"; the check digit is not changed by it.
     if (Chars(job.bar_data).count() % 2 != 0)
-        job.bar_data.insert(0, "0");
+        job.bar_data = "0" + job.bar_data;
     const std::string completed = job.bar_data;
 
     // 10 + 4 + 18 for each pair + 5 + 10 columns.

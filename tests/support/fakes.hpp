@@ -1,0 +1,95 @@
+// In-memory stand-ins for the platform services, for tests that run the core without a disk,
+// a font or a desktop.
+#pragma once
+
+#include "job/run_error.hpp"
+#include "platform/services.hpp"
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace barpic::test {
+
+// Files held in a map; a path that names no entry does not exist.
+class MemoryFiles : public FileOps {
+public:
+    std::map<std::string, std::string> files;
+
+    ReadResult read(const std::string &path, size_t limit) override {
+        ReadResult r;
+        auto it = files.find(path);
+        if (it == files.end())
+            return r;
+        r.found = true;
+        r.bytes = it->second.substr(0, limit);
+        r.complete = it->second.size() <= limit;
+        return r;
+    }
+    int create_temp(const std::string &target, std::string &temp_path) override {
+        temp_path = target + ".tmp";
+        open_[next_handle_] = temp_path;
+        files[temp_path].clear();
+        return next_handle_++;
+    }
+    void write(int handle, const void *data, size_t size, const std::string &) override {
+        files[open_.at(handle)].append(static_cast<const char *>(data), size);
+    }
+    void close(int handle, const std::string &) override { open_.erase(handle); }
+    void rename(const std::string &temp_path, const std::string &target) override {
+        files[target] = files.at(temp_path);
+        files.erase(temp_path);
+    }
+    void remove(const std::string &temp_path) noexcept override { files.erase(temp_path); }
+    void discard(int handle) noexcept override { open_.erase(handle); }
+
+private:
+    std::map<int, std::string> open_;
+    int next_handle_ = 3;
+};
+
+// Glyphs of a fixed advance: each character paints one pixel at the top-left of its cell, so
+// tests see where text went. Records every call.
+class FakeText : public TextRenderer {
+public:
+    struct Call {
+        int x;
+        int y;
+        std::string text;
+    };
+    std::vector<Call> calls;
+    int advance = 7;
+
+    int print(Canvas &canvas, int x, int y, std::string_view text) override {
+        calls.push_back({x, y, std::string(text)});
+        int n = 0;
+        for (size_t i = 0; i < text.size(); ++i, ++n)
+            canvas.paint(x + n * advance, y + 1);
+        return n * advance;
+    }
+};
+
+class FakeClipboard : public Clipboard {
+public:
+    std::vector<Picture> pictures;
+    void put(const Picture &picture) override { pictures.push_back(picture); }
+};
+
+class FakeMessageBox : public MessageBox {
+public:
+    std::vector<std::string> shown;
+    void show(std::string_view message) override { shown.emplace_back(message); }
+};
+
+// All services in memory, for run_job.
+struct FakeServices {
+    MemoryFiles files;
+    FakeText text;
+    FakeClipboard clipboard;
+    FakeMessageBox message_box;
+    std::ostringstream diagnostics;
+    Services services{files, text, clipboard, message_box, diagnostics};
+};
+
+} // namespace barpic::test
