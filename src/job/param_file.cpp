@@ -65,6 +65,7 @@ void FieldReader::skip_delimiter() {
     if (pos_ >= bytes_.size())
         return;
     char c = bytes_[pos_++];
+    after_comma_ = c == ',';
     if (c == '\r' && pos_ < bytes_.size() && bytes_[pos_] == '\n')
         ++pos_;
 }
@@ -72,8 +73,13 @@ void FieldReader::skip_delimiter() {
 std::optional<FieldReader::Field> FieldReader::next() {
     while (pos_ < bytes_.size() && is_blank(bytes_[pos_]))
         ++pos_;
-    if (pos_ >= bytes_.size())
-        return std::nullopt;
+    if (pos_ >= bytes_.size()) {
+        // A comma promises one more field, even when the file ends right after it.
+        if (!after_comma_)
+            return std::nullopt;
+        after_comma_ = false;
+        return Field{};
+    }
 
     Field field;
     if (bytes_[pos_] == '"') {

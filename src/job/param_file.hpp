@@ -29,6 +29,7 @@ private:
     void skip_delimiter();
     std::string_view bytes_;
     size_t pos_ = 0;
+    bool after_comma_ = false;
 };
 
 // A field read as "number or text": unquoted text of the number form becomes a number.

@@ -50,6 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"long_digits_keep_every_digit", "2,40,0,0,0,1,x,12345678901234567890123\n", "2",
                  "40", "0", "x", "12345678901234567890123"},
         ReadCase{"empty_fields", "0,,,0,0,1,label,\n", "0", "", "", "label", ""},
+        ReadCase{"comma_at_the_very_end", "0,40,0,0,0,1,label,", "0", "40", "0", "label", ""},
         ReadCase{"empty_line_is_an_empty_field", "0\n40\n\n0\n0\n1\nlabel\nX\n", "0", "40", "",
                  "label", "X"},
         ReadCase{"blanks_around_unquoted_trimmed", "  0 ,\t40\t, 0 ,0,0,1, my label ,AB \n", "0",
@@ -86,7 +87,8 @@ TEST(FieldReader, NumbersAndTextKeepTheirKind) {
 }
 
 TEST(FieldReader, TooFewFieldsIsInputPastEnd) {
-    for (std::string file : {"0,40,0,0,0,1,label\n", "", "0,40,0,0,0,1,label,", "\xEF\xBB\xBF"}) {
+    for (std::string file :
+         {"0,40,0,0,0,1,label\n", "", "0\n40\n0\n0\n0\n1\nlabel\r\n", "\xEF\xBB\xBF"}) {
         BarJob job;
         try {
             data_read(job, file);

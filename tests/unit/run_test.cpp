@@ -1,0 +1,153 @@
+#include "bmp_reader.hpp"
+#include "fakes.hpp"
+#include "job/run.hpp"
+
+#include <gtest/gtest.h>
+
+namespace barpic {
+namespace {
+
+struct JobRun {
+    test::FakeServices fake;
+    int status = -1;
+    explicit JobRun(const std::string &bar_txt, Options options = {}) {
+        fake.files.files["BAR.TXT"] = bar_txt;
+        status = run_job(fake.services, options);
+    }
+    std::string err() const { return fake.diagnostics.str(); }
+    // The files written, BAR.TXT aside.
+    std::vector<std::string> outputs() const {
+        std::vector<std::string> names;
+        for (const auto &[name, bytes] : fake.files.files)
+            if (name != "BAR.TXT")
+                names.push_back(name);
+        return names;
+    }
+    std::optional<test::Bitmap> bmp(const std::string &name) const {
+        auto it = fake.files.files.find(name);
+        if (it == fake.files.files.end())
+            return std::nullopt;
+        return test::parse_bmp(it->second);
+    }
+};
+
+using Names = std::vector<std::string>;
+
+TEST(RunJob, MissingParameterFileShowsTheFirstMessage) {
+    test::FakeServices fake;
+    EXPECT_EQ(run_job(fake.services, {}), 66);
+    EXPECT_EQ(fake.message_box.shown, Names{"パラメータファイルが見つかりません。"});
+    EXPECT_EQ(fake.diagnostics.str(), "");
+    EXPECT_TRUE(fake.files.files.empty());
+}
+
+TEST(RunJob, ShortParameterFileShowsTheSecondMessage) {
+    JobRun r("0,40,0,0,0,0,label\n");
+    EXPECT_EQ(r.status, 65);
+    EXPECT_EQ(r.fake.message_box.shown, Names{"パラメータの指定が間違っています。"});
+    EXPECT_EQ(r.err(), "");
+    EXPECT_EQ(r.outputs(), Names{});
+}
+
+TEST(RunJob, RefusedValuesNameTheFieldAndWriteNothing) {
+    struct Case {
+        std::string file;
+        std::string diagnostic;
+    };
+    const Case cases[] = {
+        {"4,40,0,0,0,0,x,AB", "barpic: BAR.TXT field 1 (code_type): 4 is not 0, 1, 2 or 3\n"},
+        {"1.5,40,0,0,0,0,x,AB", "barpic: BAR.TXT field 1 (code_type): 1.5 is not 0, 1, 2 or 3\n"},
+        {"abc,40,0,0,0,0,x,AB", "barpic: BAR.TXT field 1 (code_type): \"abc\" is not a number\n"},
+        {"0,tall,0,0,0,0,x,AB", "barpic: BAR.TXT field 2 (bar_height): \"tall\" is not a number\n"},
+        {"0,40,no,0,0,0,x,AB", "barpic: BAR.TXT field 3 (text_sw): \"no\" is not a number\n"},
+        {"0,40,0,no,0,0,x,AB", "barpic: BAR.TXT field 4 (chk_sw): \"no\" is not a number\n"},
+        {"0,40,0,0,no,0,x,AB", "barpic: BAR.TXT field 5 (file_sw): \"no\" is not a number\n"},
+        // The echo file would come before the hand-out: it must not be left behind either.
+        {"0,40,0,0,0,no,x,AB", "barpic: BAR.TXT field 6 (out_sw): \"no\" is not a number\n"},
+        {"0,40000,0,0,0,0,x,AB",
+         "barpic: the picture would be 40016 pixels high (at most 32767)\n"},
+        {"0,40,0,0,0,0,x," + std::string(2000, 'A'),
+         "barpic: the picture would be 32768 pixels wide (at most 32767)\n"},
+    };
+    for (const auto &c : cases) {
+        JobRun r(c.file);
+        EXPECT_EQ(r.status, 65) << c.file;
+        EXPECT_EQ(r.err(), c.diagnostic) << c.file.substr(0, 40);
+        EXPECT_EQ(r.outputs(), Names{}) << c.file.substr(0, 40);
+        EXPECT_TRUE(r.fake.message_box.shown.empty());
+    }
+}
+
+TEST(RunJob, OutSwOneUsesTheClipboardAndAnythingElseTheFile) {
+    for (std::string out_sw : {"0", "2", "-1", "", "\"0\""}) {
+        JobRun r("0,40,1,0,1," + out_sw + ",label,AB\n");
+        EXPECT_EQ(r.status, 0) << r.err();
+        EXPECT_EQ(r.outputs(), Names{"label.bmp"}) << out_sw;
+        EXPECT_TRUE(r.fake.clipboard.pictures.empty()) << out_sw;
+    }
+    for (std::string out_sw : {"1", "\"1\"", "1.0"}) {
+        JobRun r("0,40,1,0,1," + out_sw + ",label,AB\n");
+        EXPECT_EQ(r.status, 0) << r.err();
+        EXPECT_EQ(r.outputs(), Names{}) << out_sw;
+        ASSERT_EQ(r.fake.clipboard.pictures.size(), 1u) << out_sw;
+        const Picture &p = r.fake.clipboard.pictures[0];
+        EXPECT_EQ(p.width(), 10 + 17 * 5 + 10 - 1); // "*", A, B, the check character, "*"
+        EXPECT_EQ(p.height(), 56);
+    }
+}
+
+TEST(RunJob, FrameIsMaxXByMaxYPlusTheTextBand) {
+    struct Case {
+        std::string file;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"0,40,1,0,1,0,p,CODE39", 172, 56},           // 173 columns with the check character
+        {",40,1,1,1,0,p,CODE39", 155, 56},            // empty code_type: Code 39, no check
+        {"2,50,1,0,1,0,p,\"490123456789\"", 122, 66}, // EAN-13: + 6 guard rows + 10
+        {"0,40.5,1,1,1,0,p,", 53, 57},                // 56.5 rows round to 57
+        {"0,-5,1,1,1,0,p,", 53, 16},
+    };
+    for (const auto &c : cases) {
+        JobRun r(c.file);
+        ASSERT_EQ(r.status, 0) << c.file << r.err();
+        auto bm = r.bmp("p.bmp");
+        ASSERT_TRUE(bm) << c.file;
+        EXPECT_EQ(bm->width, c.width) << c.file;
+        EXPECT_EQ(bm->height, c.height) << c.file;
+    }
+}
+
+TEST(RunJob, OutNameIsAlwaysText) {
+    JobRun r("0,40,1,1,0,0,0012,AB\n");
+    ASSERT_EQ(r.status, 0) << r.err();
+    EXPECT_EQ(r.outputs(), (Names{"0012.bmp", "0012.txt"}));
+    EXPECT_EQ(r.fake.files.files.at("0012.txt"), "*AB*\r\n");
+}
+
+TEST(RunJob, TheTextLineIsPrintedOnlyWhenAskedFor) {
+    JobRun with("0,40,0,1,1,0,p,AB\n");
+    ASSERT_EQ(with.fake.text.calls.size(), 1u);
+    EXPECT_EQ(with.fake.text.calls[0].text, "*AB*");
+    JobRun without("0,40,1,1,1,0,p,AB\n");
+    EXPECT_TRUE(without.fake.text.calls.empty());
+}
+
+TEST(RunJob, WarningsGoToStderrAndStrictRefuses) {
+    JobRun plain("0,40,1,1,0,0,p,a\n");
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_NE(plain.err().find("barpic: warning: Code 39 cannot encode \"a\" at position 1"),
+              std::string::npos)
+        << plain.err();
+    EXPECT_EQ(plain.outputs(), (Names{"p.bmp", "p.txt"}));
+
+    JobRun strict("0,40,1,1,0,0,p,a\n", Options{true});
+    EXPECT_EQ(strict.status, 65);
+    EXPECT_EQ(strict.err().find("warning"), std::string::npos) << strict.err();
+    EXPECT_NE(strict.err().find("barpic: Code 39 cannot encode \"a\""), std::string::npos);
+    EXPECT_EQ(strict.outputs(), Names{});
+}
+
+} // namespace
+} // namespace barpic

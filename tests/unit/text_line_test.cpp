@@ -1,0 +1,102 @@
+#include "fakes.hpp"
+#include "platform/canvas.hpp"
+#include "raster/text_line.hpp"
+
+#include <gtest/gtest.h>
+
+namespace barpic {
+namespace {
+
+struct Piece {
+    int x;
+    std::string text;
+    bool operator==(const Piece &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const Piece &p) {
+    return os << "{" << p.x << ", \"" << p.text << "\"}";
+}
+
+struct Placement {
+    const char *name;
+    int code_type;
+    int q_width;
+    float max_x;
+    std::string data;
+    std::vector<Piece> pieces;
+    float max_x_after; // the fake advances 7 pixels a character
+};
+
+class PrtOut : public testing::TestWithParam<Placement> {};
+
+TEST_P(PrtOut, PlacesEachPiece) {
+    const auto &c = GetParam();
+    test::FakeText text;
+    Canvas canvas(text);
+    BarJob job;
+    job.code_type = Value::number(c.code_type, std::to_string(c.code_type));
+    job.bar_height = Value::number(40, "40");
+    job.h_width = 1;
+    job.q_width = c.q_width;
+    job.max_x = c.max_x;
+    job.max_y = 40;
+    prt_out(job, canvas, c.data);
+
+    std::vector<Piece> printed;
+    for (const auto &call : text.calls) {
+        EXPECT_EQ(call.y, 40) << "every piece stands on the row where the bars end";
+        printed.push_back({call.x, call.text});
+    }
+    EXPECT_EQ(printed, c.pieces);
+    EXPECT_FLOAT_EQ(job.max_x, c.max_x_after);
+    EXPECT_FLOAT_EQ(job.max_y, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, PrtOut,
+    testing::Values(
+        // (172 - 10) / 2 - 3 * 9 = 54: the Code 39 example.
+        Placement{"one_piece", 0, 10, 172, "*CODE39W*", {{54, "*CODE39W*"}}, 172},
+        // (107 - 10) / 2 - 21 = 27.5, drawn from column 28; ends at 27.5 + 49.
+        Placement{"one_piece_half_pixel", 1, 10, 107, "A12345B", {{28, "A12345B"}}, 107},
+        Placement{"one_piece_past_the_last_column", 3, 10, 20, "12345678", {{-19, "12345678"}}, 37},
+        Placement{
+            "ean13", 2, 14, 122, "4901234567894", {{2, "4"}, {17, "901234"}, {64, "567894"}}, 122},
+        Placement{"ean8", 2, 7, 80, "12345670", {{10, "1234"}, {42, "5670"}}, 80},
+        Placement{
+            "jan_other_length", 2, 14, 109, "490123456789", {{17, "4901"}, {49, "23456789"}}, 109},
+        Placement{"jan_short", 2, 14, 40, "0", {{17, "0"}, {49, ""}}, 49},
+        // No text at all still moves the pen to q_width + 35.
+        Placement{"jan_empty", 2, 14, 33, "", {{17, ""}, {49, ""}}, 49},
+        Placement{"empty_one_piece", 0, 10, 53, "", {{22, ""}}, 53}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PrtOut, RaisesMaxYToBarHeightOnly) {
+    test::FakeText text;
+    Canvas canvas(text);
+    BarJob job;
+    job.bar_height = Value::number(30, "30");
+    job.max_y = 10;
+    prt_out(job, canvas, "ABC");
+    EXPECT_FLOAT_EQ(job.max_y, 30);
+    job.max_y = 36;
+    prt_out(job, canvas, "ABC");
+    EXPECT_FLOAT_EQ(job.max_y, 36);
+}
+
+TEST(PrtOut, JanPiecesCountCharactersNotBytes) {
+    test::FakeText text;
+    Canvas canvas(text);
+    BarJob job;
+    job.code_type = Value::number(2, "2");
+    job.bar_height = Value::number(40, "40");
+    job.h_width = 1;
+    job.q_width = 14;
+    prt_out(job, canvas, "ＡＢＣＤＥ"); // five characters of three bytes each
+    ASSERT_EQ(text.calls.size(), 2u);
+    EXPECT_EQ(text.calls[0].text, "ＡＢＣＤ");
+    EXPECT_EQ(text.calls[1].text, "Ｅ");
+}
+
+} // namespace
+} // namespace barpic
