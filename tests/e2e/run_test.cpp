@@ -3,19 +3,160 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace barpic::test {
 namespace {
 
-TEST(Run, Code39FrameAndEcho) {
+using Names = std::vector<std::string>;
+
+const std::string code39 = "0,40,0,0,0,0,label,CODE39\r\n";
+
+TEST(Run, Code39PictureAndEcho) {
     ScratchDir dir;
-    dir.write("BAR.TXT", "0,40,0,0,0,0,label,CODE39\r\n");
+    dir.write("BAR.TXT", code39);
     auto o = run_barpic(dir.path());
     ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
     auto bmp = read_bmp(dir / "label.bmp");
     ASSERT_TRUE(bmp);
     EXPECT_EQ(bmp->width, 172);
     EXPECT_EQ(bmp->height, 56);
     EXPECT_EQ(dir.read("label.txt"), "*CODE39W*\r\n");
+    // Text under the bars, inside the 16-row band.
+    EXPECT_GT(bmp->black_pixels(0, 40, 172, 56), 50);
+    EXPECT_EQ(dir.listing(), (Names{"BAR.TXT", "label.bmp", "label.txt"}));
+}
+
+TEST(Run, TheTwoMessages) {
+    struct Case {
+        const char *bar_txt; // nullptr: no file
+        int status;
+        const char *message;
+    };
+    for (Case c : {Case{nullptr, 66, "パラメータファイルが見つかりません。\n"},
+                   Case{"0,40,0,0,0,0,label\r\n", 65, "パラメータの指定が間違っています。\n"}}) {
+        ScratchDir dir;
+        if (c.bar_txt)
+            dir.write("BAR.TXT", c.bar_txt);
+        auto o = run_barpic(dir.path());
+        EXPECT_EQ(o.status, c.status);
+        EXPECT_EQ(o.err, c.message);
+        EXPECT_EQ(dir.listing(), c.bar_txt ? Names{"BAR.TXT"} : Names{});
+    }
+}
+
+TEST(Run, FailuresLeaveAnEarlierPictureUntouched) {
+    ScratchDir dir;
+    dir.write("BAR.TXT", code39);
+    ASSERT_EQ(run_barpic(dir.path()).status, 0);
+    const std::string picture = dir.read("label.bmp");
+    const std::string echo = dir.read("label.txt");
+
+    struct Case {
+        std::string bar_txt;
+        int status;
+        std::string diagnostic;
+    };
+    const Case cases[] = {
+        {"0,tall,0,0,0,0,label,CODE39", 65,
+         "barpic: BAR.TXT field 2 (bar_height): \"tall\" is not a number\n"},
+        {"0,40,0,0,0,7e,label,CODE39", 65,
+         "barpic: BAR.TXT field 6 (out_sw): \"7e\" is not a number\n"},
+        {"9,40,0,0,0,0,label,CODE39", 65,
+         "barpic: BAR.TXT field 1 (code_type): 9 is not 0, 1, 2 or 3\n"},
+        {"0,99999,0,0,0,0,label,CODE39", 65,
+         "barpic: the picture would be 100015 pixels high (at most 32767)\n"},
+        {"0,40,0,0,1,1,label,CODE39", 69, ""}, // no display: the clipboard is not there
+    };
+    for (const auto &c : cases) {
+        dir.write("BAR.TXT", c.bar_txt);
+        auto o = run_barpic(dir.path(), without_display());
+        EXPECT_EQ(o.status, c.status) << c.bar_txt;
+        if (!c.diagnostic.empty())
+            EXPECT_EQ(o.err, c.diagnostic);
+        else
+            EXPECT_NE(o.err.find("barpic: no clipboard"), std::string::npos) << o.err;
+        EXPECT_EQ(dir.read("label.bmp"), picture) << c.bar_txt;
+        EXPECT_EQ(dir.read("label.txt"), echo) << c.bar_txt;
+        EXPECT_EQ(dir.listing(), (Names{"BAR.TXT", "label.bmp", "label.txt"})) << c.bar_txt;
+    }
+}
+
+TEST(Run, OutSwOtherThanOneWritesTheFile) {
+    for (std::string out_sw : {"0", "2", "-1"}) {
+        ScratchDir dir;
+        dir.write("BAR.TXT", "0,40,1,1,1," + out_sw + ",pic,AB\n");
+        auto o = run_barpic(dir.path(), without_display());
+        EXPECT_EQ(o.status, 0) << out_sw << o.err;
+        EXPECT_EQ(dir.listing(), (Names{"BAR.TXT", "pic.bmp"})) << out_sw;
+    }
+}
+
+TEST(Run, TwoRunsReplaceTheEarlierPicture) {
+    ScratchDir dir;
+    dir.write("BAR.TXT", "0,40,1,1,0,0,pic,AB\n");
+    ASSERT_EQ(run_barpic(dir.path()).status, 0);
+    dir.write("BAR.TXT", "0,40,1,1,0,0,pic,ABCD\n");
+    ASSERT_EQ(run_barpic(dir.path()).status, 0);
+    EXPECT_EQ(read_bmp(dir / "pic.bmp")->width, 10 + 17 * 6 + 10 - 1);
+    EXPECT_EQ(dir.read("pic.txt"), "*ABCD*\r\n");
+    EXPECT_EQ(dir.listing(), (Names{"BAR.TXT", "pic.bmp", "pic.txt"}));
+}
+
+TEST(Run, OutputsThatCannotBeCreated) {
+    {
+        ScratchDir dir;
+        dir.write("BAR.TXT", "0,40,1,1,0,0,missing/pic,AB\n");
+        auto o = run_barpic(dir.path());
+        EXPECT_EQ(o.status, 73);
+        EXPECT_EQ(o.err, "barpic: cannot create \"missing/pic.txt\": No such file or directory\n");
+        EXPECT_EQ(dir.listing(), Names{"BAR.TXT"});
+    }
+    {
+        // The echo file comes first and stays when the picture then fails.
+        ScratchDir dir;
+        dir.write("BAR.TXT", "0,40,1,1,0,0,pic,AB\n");
+        std::filesystem::create_directory(dir / "pic.bmp");
+        auto o = run_barpic(dir.path());
+        EXPECT_EQ(o.status, 73);
+        EXPECT_EQ(o.err, "barpic: cannot replace \"pic.bmp\": Is a directory\n");
+        EXPECT_EQ(dir.read("pic.txt"), "*AB*\r\n");
+        EXPECT_EQ(dir.listing(), (Names{"BAR.TXT", "pic.bmp", "pic.txt"}));
+    }
+}
+
+TEST(Run, ParameterFileThatIsAFolder) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "BAR.TXT");
+    auto o = run_barpic(dir.path());
+    EXPECT_EQ(o.status, 74);
+    EXPECT_EQ(o.err, "barpic: cannot read \"BAR.TXT\": Is a directory\n");
+}
+
+TEST(Run, ByteOrderMarkAndQuotedData) {
+    ScratchDir dir;
+    dir.write("BAR.TXT", "\xEF\xBB\xBF"
+                         "2\r\n50\r\n1\r\n1\r\n0\r\n0\r\n0012\r\n\"00123\"\r\n");
+    auto o = run_barpic(dir.path());
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(dir.read("0012.txt"), "00123\r\n");
+    EXPECT_TRUE(read_bmp(dir / "0012.bmp"));
+}
+
+TEST(CommandLine, HelpVersionAndUnknownOptions) {
+    ScratchDir dir;
+    auto help = run_barpic(dir.path(), with_args({"--help"}));
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: barpic"), std::string::npos);
+    EXPECT_NE(help.out.find("66  BAR.TXT not found"), std::string::npos);
+    auto version = run_barpic(dir.path(), with_args({"--version"}));
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("barpic ", 0), 0u) << version.out;
+    auto bad = run_barpic(dir.path(), with_args({"--colour"}));
+    EXPECT_EQ(bad.status, 64);
+    EXPECT_EQ(bad.err, "barpic: unknown option \"--colour\" (try --help)\n");
+    EXPECT_EQ(dir.listing(), Names{});
 }
 
 } // namespace

@@ -31,7 +31,7 @@ std::vector<std::string> barpic_command() {
     const char *bin = std::getenv("BARPIC_BIN");
     if (!bin || !*bin)
         throw std::runtime_error("BARPIC_BIN is not set: run the end-to-end tests through ctest");
-    command.emplace_back(bin);
+    command.push_back(std::filesystem::absolute(bin).string());
     return command;
 }
 

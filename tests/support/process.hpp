@@ -24,6 +24,18 @@ struct RunSpec {
     long memory_limit_mib = 0; // RLIMIT_AS on the child; 0 for none
 };
 
+inline RunSpec with_args(std::vector<std::string> args) {
+    RunSpec spec;
+    spec.args = std::move(args);
+    return spec;
+}
+// No desktop session: the clipboard cannot be reached.
+inline RunSpec without_display() {
+    RunSpec spec;
+    spec.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    return spec;
+}
+
 // The command that starts barpic: BARPIC_RUNNER (an emulator and its arguments, separated by
 // ';'), then BARPIC_BIN; both come from the environment that CTest sets.
 std::vector<std::string> barpic_command();
