@@ -35,8 +35,8 @@ inline Broken check_field_reader(std::string_view bytes) {
         } else {
             if (t.find_first_of(",\r\n") != std::string::npos)
                 return "an unquoted field holds a delimiter";
-            if (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.back() == ' ' ||
-                               t.back() == '\t'))
+            if (!t.empty() &&
+                (t.front() == ' ' || t.front() == '\t' || t.back() == ' ' || t.back() == '\t'))
                 return "an unquoted field keeps a blank at an end";
         }
         if (first.size() < 8)
