@@ -1,6 +1,8 @@
 #include "job/bar_job.hpp"
 
+#include "job/chars.hpp"
 #include "job/run_error.hpp"
+#include "symbology/findings.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -39,9 +41,11 @@ double Value::to_number() const {
         s.remove_suffix(1);
     if (auto n = parse_number(s))
         return *n;
-    std::string shown = text_.size() > 40 ? text_.substr(0, 40) + "..." : text_;
+    // Escaped, so that a quoted field holding a line end still gives a one-line diagnostic.
+    const std::string head = shown(std::string_view(text_).substr(0, 40), is_valid_utf8(text_)) +
+                             (text_.size() > 40 ? "..." : "");
     throw RunError(Fault::type_mismatch, (origin.empty() ? std::string("value") : origin) + ": \"" +
-                                             shown + "\" is not a number");
+                                             head + "\" is not a number");
 }
 
 std::optional<double> parse_number(std::string_view s) {

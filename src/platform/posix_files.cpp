@@ -1,6 +1,8 @@
 // Files on POSIX systems.
+#include "job/chars.hpp"
 #include "job/run_error.hpp"
 #include "platform/services.hpp"
+#include "symbology/findings.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -16,6 +18,11 @@ std::string os_error(int err) {
     return std::strerror(err);
 }
 
+// A path as a diagnostic quotes it: a name may hold line ends and other control bytes.
+std::string quoted(const std::string &path) {
+    return "\"" + shown(path, is_valid_utf8(path)) + "\"";
+}
+
 class PosixFileOps : public FileOps {
 public:
     ReadResult read(const std::string &path, size_t limit) override {
@@ -24,14 +31,14 @@ public:
         if (fd < 0) {
             if (errno == ENOENT)
                 return result;
-            throw RunError(Fault::io_error, "cannot open \"" + path + "\": " + os_error(errno));
+            throw RunError(Fault::io_error, "cannot open " + quoted(path) + ": " + os_error(errno));
         }
         result.found = true;
         struct stat st {};
         if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
             ::close(fd);
             throw RunError(Fault::io_error,
-                           "cannot read \"" + path + "\": " +
+                           "cannot read " + quoted(path) + ": " +
                                (S_ISDIR(st.st_mode) ? os_error(EISDIR) : "not a regular file"));
         }
         // Opened without blocking so that a FIFO with no writer cannot hang the open; reads block.
@@ -44,7 +51,8 @@ public:
             if (n < 0) {
                 int err = errno;
                 ::close(fd);
-                throw RunError(Fault::io_error, "cannot read \"" + path + "\": " + os_error(err));
+                throw RunError(Fault::io_error,
+                               "cannot read " + quoted(path) + ": " + os_error(err));
             }
             if (n == 0)
                 break;
@@ -68,7 +76,7 @@ public:
                 return fd;
             if (errno != EEXIST || attempt == 100)
                 throw RunError(Fault::cannot_create,
-                               "cannot create \"" + target + "\": " + os_error(errno));
+                               "cannot create " + quoted(target) + ": " + os_error(errno));
         }
     }
 
@@ -80,7 +88,7 @@ public:
                 continue;
             if (n < 0)
                 throw RunError(Fault::io_error,
-                               "cannot write \"" + target + "\": " + os_error(errno));
+                               "cannot write " + quoted(target) + ": " + os_error(errno));
             p += n;
             size -= size_t(n);
         }
@@ -88,13 +96,14 @@ public:
 
     void close(int handle, const std::string &target) override {
         if (::close(handle) != 0)
-            throw RunError(Fault::io_error, "cannot write \"" + target + "\": " + os_error(errno));
+            throw RunError(Fault::io_error,
+                           "cannot write " + quoted(target) + ": " + os_error(errno));
     }
 
     void rename(const std::string &temp_path, const std::string &target) override {
         if (::rename(temp_path.c_str(), target.c_str()) != 0)
             throw RunError(Fault::cannot_create,
-                           "cannot replace \"" + target + "\": " + os_error(errno));
+                           "cannot replace " + quoted(target) + ": " + os_error(errno));
     }
 
     void remove(const std::string &temp_path) noexcept override { ::unlink(temp_path.c_str()); }
