@@ -1,0 +1,89 @@
+#include "job/run_error.hpp"
+#include "platform/canvas.hpp"
+#include "platform/services.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace barpic {
+namespace {
+
+struct Ink {
+    int count = 0;
+    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+};
+
+Ink ink(const Canvas &canvas, int width, int height) {
+    Ink i;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (canvas.black(x, y)) {
+                ++i.count;
+                i.left = std::min(i.left, x);
+                i.right = std::max(i.right, x);
+                i.top = std::min(i.top, y);
+                i.bottom = std::max(i.bottom, y);
+            }
+    return i;
+}
+
+TEST(Font, DigitsAreNarrowGlyphsInsideTheirCell) {
+    auto text = make_system_text();
+    Canvas canvas(*text);
+    const int advance = text->print(canvas, 20, 30, "0123456789");
+    // A half-width gothic at 13 pixels: characters of 6 or 7 pixels.
+    EXPECT_GE(advance, 60);
+    EXPECT_LE(advance, 70);
+    Ink i = ink(canvas, 200, 100);
+    EXPECT_GT(i.count, 100);
+    EXPECT_GE(i.left, 20);
+    EXPECT_LT(i.right, 20 + advance);
+    EXPECT_GE(i.top, 30); // the cell's top is at y, and the glyphs stay in its 13 rows
+    EXPECT_LT(i.bottom, 30 + 13);
+}
+
+TEST(Font, ShiftJisAndUtf8DrawTheSameGlyphs) {
+    auto text = make_system_text();
+    Canvas utf8(*text), sjis(*text);
+    const int a = text->print(utf8, 0, 0, "テスト");
+    const int b = text->print(sjis, 0, 0, "\x83\x65\x83\x58\x83\x67");
+    EXPECT_EQ(a, b);
+    EXPECT_GE(a, 36); // full-width characters
+    bool same = true;
+    for (int y = 0; y < 13; ++y)
+        for (int x = 0; x < a; ++x)
+            same = same && utf8.black(x, y) == sjis.black(x, y);
+    EXPECT_TRUE(same);
+    EXPECT_GT(ink(utf8, a, 13).count, 40);
+}
+
+TEST(Font, OnlyBlackPixelsArePainted) {
+    // A glyph over a black column leaves the column black: nothing is painted white.
+    auto text = make_system_text();
+    Canvas canvas(*text);
+    for (int x = 0; x < 30; ++x)
+        canvas.line(float(x), 0, 20, x % 2 == 0);
+    text->print(canvas, 0, 2, "8888");
+    for (int x = 0; x < 30; x += 2)
+        for (int y = 0; y < 20; ++y)
+            ASSERT_TRUE(canvas.black(x, y)) << x << "," << y;
+}
+
+TEST(Font, AFontFileThatCannotBeLoadedIsReported) {
+    setenv("BARPIC_FONT", "/nonexistent/font.ttf", 1);
+    auto text = make_system_text();
+    Canvas canvas(*text);
+    try {
+        text->print(canvas, 0, 0, "1");
+        ADD_FAILURE() << "printed without a font";
+    } catch (const RunError &e) {
+        EXPECT_EQ(e.fault, Fault::unavailable);
+        EXPECT_STREQ(e.what(), "cannot load the font \"/nonexistent/font.ttf\"");
+    }
+    unsetenv("BARPIC_FONT");
+    EXPECT_EQ(text->print(canvas, 0, 0, ""), 0) << "an empty text needs no font";
+}
+
+} // namespace
+} // namespace barpic
