@@ -15,17 +15,6 @@ namespace barpic {
 
 namespace {
 
-void fill_tables(BarJob &job) {
-    job.tbl39_bar = tbl39_bar_values;
-    job.tbl39_spc = tbl39_spc_values;
-    job.tbl7 = tbl7_values;
-    job.tblj_a = tblj_a_values;
-    job.tblj_b = tblj_b_values;
-    job.tblj_c = tblj_c_values;
-    job.tblj_parity = tblj_parity_values;
-    job.tbli = tbli_values;
-}
-
 // Every encoder compares these fields with numbers; checking them before anything is drawn
 // means that a field which is no number never leaves an echo file behind.
 void require_numbers(const BarJob &job) {
@@ -45,6 +34,17 @@ void save_picture(const Picture &picture, FileOps &files, const std::string &pat
 }
 
 } // namespace
+
+void fill_tables(BarJob &job) {
+    job.tbl39_bar = tbl39_bar_values;
+    job.tbl39_spc = tbl39_spc_values;
+    job.tbl7 = tbl7_values;
+    job.tblj_a = tblj_a_values;
+    job.tblj_b = tblj_b_values;
+    job.tblj_c = tblj_c_values;
+    job.tblj_parity = tblj_parity_values;
+    job.tbli = tbli_values;
+}
 
 void Main(BarJob &job, Services &services) {
     fill_tables(job);

@@ -14,6 +14,8 @@ struct Options {
 inline constexpr std::string_view message_file_not_found = "パラメータファイルが見つかりません。";
 inline constexpr std::string_view message_bad_parameters = "パラメータの指定が間違っています。";
 
+// The pattern tables of the four symbologies, as every run starts with them.
+void fill_tables(BarJob &job);
 // The tables, the canvas set-up, data_read, the encoder of code_type, the crop and the hand-out.
 void Main(BarJob &job, Services &services);
 // Runs Main, reports every failure and warning, and returns the exit status.
