@@ -67,6 +67,10 @@ public:
     }
 
     int create_temp(const std::string &target, std::string &temp_path) override {
+        // The system would see the name only up to a NUL byte and write some other file.
+        if (target.find('\0') != std::string::npos)
+            throw RunError(Fault::cannot_create,
+                           "cannot create " + quoted(target) + ": " + os_error(EINVAL));
         // Beside the target, so that the rename stays within one file system.
         for (int attempt = 0;; ++attempt) {
             temp_path = target + ".tmp" + std::to_string(::getpid()) +
