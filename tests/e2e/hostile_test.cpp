@@ -1,0 +1,225 @@
+// The built binary on hostile parameter files: whatever the input, no signal, a bounded time and
+// memory, a diagnostic whenever the run fails, and no file left behind but the outputs.
+#include "bmp_reader.hpp"
+#include "process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <set>
+#include <sstream>
+
+namespace barpic::test {
+namespace {
+
+using namespace std::string_literals;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+// The robustness limits on one run. A sanitized binary runs several times slower and reserves
+// terabytes of address space for its shadow memory, so it gets a wider time bound and its
+// memory is judged by the peak resident size alone.
+constexpr double time_limit = sanitized ? 10.0 : 2.0;
+constexpr long memory_limit_mib = 256;
+constexpr long rss_limit_mib = sanitized ? 4 * memory_limit_mib : memory_limit_mib;
+
+constexpr int any_status = -1;
+const std::set<int> documented_statuses = {0, 64, 65, 66, 69, 70, 73, 74};
+const std::string message_not_found = "パラメータファイルが見つかりません。";
+const std::string message_bad_parameters = "パラメータの指定が間違っています。";
+
+struct Case {
+    std::string name;
+    std::function<void(const ScratchDir &)> setup;
+    int status;                       // or any_status
+    std::vector<std::string> created; // exactly these new names; unchecked for any_status
+};
+
+std::function<void(const ScratchDir &)> bar(std::string bytes) {
+    return [bytes = std::move(bytes)](const ScratchDir &dir) { dir.write("BAR.TXT", bytes); };
+}
+
+std::string random_bytes(unsigned seed, size_t n) {
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (auto &c : s)
+        c = char(gen() & 0xFF);
+    return s;
+}
+
+std::string repeated(std::string_view piece, size_t n) {
+    std::string s;
+    s.reserve(piece.size() * n);
+    for (size_t i = 0; i < n; ++i)
+        s += piece;
+    return s;
+}
+
+// Eight fields around the given ones: Code 39, 40 rows, text, check character, echo, file.
+std::string job(std::string_view code_type, std::string_view bar_height, std::string_view out_name,
+                std::string_view data, std::string_view file_sw = "0") {
+    std::ostringstream s;
+    s << code_type << ',' << bar_height << ",0,0," << file_sw << ",0," << out_name << ',' << data
+      << "\r\n";
+    return s.str();
+}
+
+const std::string sjis_name = "\x83\x6F\x81\x5B\x83\x52\x81\x5B\x83\x68\x95\x5C"; // バーコード表
+
+std::vector<Case> cases() {
+    const std::vector<std::string> label = {"label.bmp", "label.txt"};
+    const std::vector<std::string> nothing;
+    return {
+        {"random bytes, seed 1", bar(random_bytes(1, 4096)), any_status, {}},
+        {"random bytes, seed 2", bar(random_bytes(2, 4096)), any_status, {}},
+        {"random bytes after a valid start",
+         bar("0,40,0,0,0,0,label," + random_bytes(3, 4096)),
+         any_status,
+         {}},
+        {"empty file", bar(""), 65, nothing},
+        {"only commas, eight empty fields", bar(",,,,,,,"), 0, {".bmp", ".txt"}},
+        {"only commas, four empty fields", bar(",,,"), 65, nothing},
+        {"NUL bytes inside the data", bar(job("0", "40", "label", "AB\0C"s)), 0, label},
+        {"NUL bytes inside out_name", bar(job("0", "40", "la\0bel"s, "ABC")), 73, nothing},
+        {"NUL bytes inside bar_height",
+         bar(job("0",
+                 "4\0"
+                 "0"s,
+                 "label", "ABC")),
+         65, nothing},
+        {"unterminated quote in the data", bar("0,40,0,0,0,0,label,\"ABC"), 0, label},
+        {"unterminated quote swallowing the fields", bar("0,\"40,0,0,0,0,label,ABC\r\n"), 65,
+         nothing},
+        {"CR-only line ends", bar("0\r40\r0\r0\r0\r0\rlabel\rABC\r"), 0, label},
+        {"huge bar_height", bar(job("0", "1000000000", "label", "ABC")), 65, nothing},
+        {"bar_height beyond double", bar(job("0", "1e400", "label", "ABC")), 65, nothing},
+        {"bar_height of the tallest picture", bar(job("0", "32751", "label", "ABC")), 0, label},
+        {"bar_height one past the tallest picture", bar(job("0", "32752", "label", "ABC")), 65,
+         nothing},
+        {"negative bar_height", bar(job("0", "-40", "label", "ABC")), 0, label},
+        {"hugely negative bar_height", bar(job("0", "-1e300", "label", "ABC")), 0, label},
+        {"fractional bar_height", bar(job("2", "40.5", "label", "490123456789")), 0, label},
+        {"exponent bar_height", bar(job("3", "4e1", "label", "1234")), 0, label},
+        {"Code 39 data of 300000 characters", bar(job("0", "40", "label", repeated("A", 300000))),
+         65, nothing},
+        {"NW-7 data of 300000 characters",
+         bar(job("1", "40", "label", "A" + repeated("1", 300000) + "B")), 65, nothing},
+        {"ITF data of 300000 digits", bar(job("3", "40", "label", repeated("1", 300000))), 65,
+         nothing},
+        {"JAN data of 40000 digits", bar(job("2", "40", "label", repeated("4", 40000))), 65,
+         nothing},
+        {"JAN data of 300000 digits", bar(job("2", "40", "label", repeated("4", 300000))), 65,
+         nothing},
+        {"three million fields after the eighth",
+         bar(job("0", "40", "label", "ABC") + repeated(",1", 3000000)), 0, label},
+        {"fields after the eighth past the read limit",
+         bar(job("0", "40", "label", "ABC") + repeated(",1", 9000000)), 0, label},
+        {"out_name in Shift_JIS",
+         bar(job("0", "40", sjis_name, "ABC")),
+         0,
+         {sjis_name + ".bmp", sjis_name + ".txt"}},
+        {"out_name naming a folder",
+         [](const ScratchDir &dir) {
+             std::filesystem::create_directory(dir / "sub");
+             dir.write("BAR.TXT", job("0", "40", "sub", "ABC"));
+         },
+         0,
+         {"sub.bmp", "sub.txt"}},
+        {"a folder where the picture goes",
+         [](const ScratchDir &dir) {
+             std::filesystem::create_directory(dir / "label.bmp");
+             dir.write("BAR.TXT", job("0", "40", "label", "ABC", "1"));
+         },
+         73, nothing},
+        {"a folder where the echo file goes",
+         [](const ScratchDir &dir) {
+             std::filesystem::create_directory(dir / "label.txt");
+             dir.write("BAR.TXT", job("0", "40", "label", "ABC"));
+         },
+         73, nothing},
+        {"out_name in a folder that does not exist", bar(job("0", "40", "none/label", "ABC")), 73,
+         nothing},
+        {"BAR.TXT that is a folder",
+         [](const ScratchDir &dir) { std::filesystem::create_directory(dir / "BAR.TXT"); }, 74,
+         nothing},
+        {"no BAR.TXT", [](const ScratchDir &) {}, 66, nothing},
+    };
+}
+
+std::vector<std::string> lines(const std::string &s) {
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+TEST(Hostile, EveryInputEndsCleanlyWithinBounds) {
+    for (const auto &c : cases()) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        c.setup(dir);
+        const auto before = dir.listing();
+
+        RunSpec spec;
+        spec.timeout_seconds = 2 * time_limit;
+        spec.memory_limit_mib = sanitized ? 0 : memory_limit_mib;
+        spec.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+        const auto o = run_barpic(dir.path(), spec);
+
+        EXPECT_EQ(o.signal, 0) << o.err;
+        EXPECT_LT(o.seconds, time_limit);
+        EXPECT_LT(o.max_rss_kib, rss_limit_mib * 1024);
+        EXPECT_TRUE(documented_statuses.count(o.status)) << "status " << o.status << "\n" << o.err;
+        if (c.status != any_status) {
+            EXPECT_EQ(o.status, c.status) << o.err;
+        }
+
+        // Each line on stderr is a diagnostic, a warning or one of the two messages, whole.
+        bool failure_reported = false;
+        for (const auto &line : lines(o.err)) {
+            const bool diagnostic = line.rfind("barpic: ", 0) == 0;
+            const bool message = line == message_not_found || line == message_bad_parameters;
+            EXPECT_TRUE(diagnostic || message) << "stray line on stderr: " << line;
+            failure_reported |= message || (diagnostic && line.rfind("barpic: warning: ", 0) != 0);
+        }
+        EXPECT_EQ(failure_reported, o.status != 0) << o.err;
+
+        std::vector<std::string> created;
+        const auto after = dir.listing();
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                            std::back_inserter(created));
+        if (c.status != any_status) {
+            auto expected = c.created;
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(created, expected);
+        } else {
+            // A picture only when the run succeeds; an echo file may stay from before a failure.
+            for (const auto &name : created) {
+                const bool picture = name.size() > 4 && name.ends_with(".bmp");
+                const bool echo = name.size() > 4 && name.ends_with(".txt");
+                EXPECT_TRUE(o.status == 0 ? picture || echo : echo) << "left behind: " << name;
+            }
+        }
+        for (const auto &name : created)
+            if (name.ends_with(".bmp")) {
+                EXPECT_TRUE(read_bmp((dir / name).string())) << name << " is no bitmap";
+            }
+    }
+}
+
+} // namespace
+} // namespace barpic::test
