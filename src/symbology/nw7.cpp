@@ -36,12 +36,14 @@ Findings findings(std::string_view data) {
                 position == 1 ? "drawn with all elements thin"
                               : "drawn as a repeat of the previous character");
     });
-    size_t count = chars.count();
+    const size_t count = chars.count();
+    // Cut by characters, so that a long UTF-8 string stays valid UTF-8 in the diagnostic.
+    constexpr size_t shown_chars = 40;
     if (count < 2 || !is_start_stop(chars.sub(0, 1)) || !is_start_stop(chars.sub(count - 1)))
-        out.add("NW-7 data \"" + shown(data.substr(0, 40), chars.utf8()) +
-                    (data.size() > 40 ? "..." : "") +
+        out.add("NW-7 data \"" + shown(chars.sub(0, shown_chars), chars.utf8()) +
+                    (count > shown_chars ? "..." : "") +
                     "\" does not begin and end with one of A, B, C, D",
-                "drawn without start and stop characters");
+                "drawn as given, with no start or stop character added");
     return out;
 }
 
