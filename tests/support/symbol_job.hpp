@@ -1,0 +1,142 @@
+// One barcode job for the symbology tests: run whole through run_job on in-memory services, or
+// straight into an encoder so that every drawn column and the job's counters can be read. Also
+// turns wide/narrow element strings into the columns they should draw.
+#pragma once
+
+#include "bmp_reader.hpp"
+#include "fakes.hpp"
+#include "job/param_file.hpp"
+#include "job/run.hpp"
+#include "platform/canvas.hpp"
+#include "symbology/code39.hpp"
+#include "symbology/itf.hpp"
+#include "symbology/jan.hpp"
+#include "symbology/nw7.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace barpic::test {
+
+struct JobSpec {
+    int code_type = 0;
+    std::string data; // written quoted, so digits stay text with their leading zeros
+    int chk_sw = 1;   // 0 adds the check character
+    int text_sw = 1;  // 0 prints the human-readable line
+    int file_sw = 1;  // 0 writes the echo file
+    int bar_height = 40;
+};
+
+inline std::string bar_txt(const JobSpec &j) {
+    return std::to_string(j.code_type) + "," + std::to_string(j.bar_height) + "," +
+           std::to_string(j.text_sw) + "," + std::to_string(j.chk_sw) + "," +
+           std::to_string(j.file_sw) + ",0,label,\"" + j.data + "\"\r\n";
+}
+
+// A whole run on FakeServices; the picture and echo file are those written as label.*.
+struct FakeRun {
+    FakeServices fake;
+    int status = -1;
+
+    explicit FakeRun(const JobSpec &j, bool strict = false) {
+        fake.files.files["BAR.TXT"] = bar_txt(j);
+        status = run_job(fake.services, Options{strict});
+    }
+    std::string err() const { return fake.diagnostics.str(); }
+    std::optional<Bitmap> picture() const {
+        auto it = fake.files.files.find("label.bmp");
+        return it == fake.files.files.end() ? std::nullopt : parse_bmp(it->second);
+    }
+    std::optional<std::string> echo() const {
+        auto it = fake.files.files.find("label.txt");
+        return it == fake.files.files.end() ? std::nullopt : std::optional(it->second);
+    }
+    // Names of the files written, BAR.TXT aside.
+    std::vector<std::string> outputs() const {
+        std::vector<std::string> names;
+        for (const auto &[name, bytes] : fake.files.files)
+            if (name != "BAR.TXT")
+                names.push_back(name);
+        return names;
+    }
+};
+
+// The encoder of j.code_type called on its own, with the canvas kept whole: every column it drew
+// (the crop of a run drops the last one) and the rows down to bar_height + 6.
+struct Encoded {
+    BarJob job;
+    Picture picture;
+
+    explicit Encoded(const JobSpec &j) {
+        fill_tables(job);
+        data_read(job, bar_txt(j));
+        FakeText text;
+        MemoryFiles files;
+        Canvas canvas(text);
+        switch (j.code_type) {
+        case 0:
+            bar_prn39(job, canvas, files);
+            break;
+        case 1:
+            bar_prn7(job, canvas, files);
+            break;
+        case 2:
+            bar_prnj(job, canvas, files);
+            break;
+        default:
+            bar_prni(job, canvas, files);
+            break;
+        }
+        picture = canvas.take_picture(job.cur_x, j.bar_height + 7);
+    }
+    // Row y as '1' (black) and '0' (white), columns [from, to); a negative from and a to of 0 or
+    // less count from the right end.
+    std::string row(int y, int from = 0, int to = 0) const {
+        const int end = to <= 0 ? picture.width() + to : to;
+        if (from < 0)
+            from += picture.width();
+        std::string s;
+        for (int x = from; x < end; ++x)
+            s += picture.black(x, y) ? '1' : '0';
+        return s;
+    }
+    std::string column(int x) const {
+        std::string s;
+        for (int y = 0; y < picture.height(); ++y)
+            s += picture.black(x, y) ? '1' : '0';
+        return s;
+    }
+};
+
+// Columns of elements that alternate dark and light, the first one `first_dark`: 'n' is a narrow
+// element (1 column), 'w' a wide one (3 columns).
+inline std::string wide_narrow(std::string_view elements, bool first_dark = true) {
+    std::string s;
+    bool dark = first_dark;
+    for (char e : elements) {
+        s.append(e == 'w' ? 3 : 1, dark ? '1' : '0');
+        dark = !dark;
+    }
+    return s;
+}
+
+// Cuts `actual` into pieces as long as those of `expected`, any rest as one more piece, so that a
+// failing comparison shows the character or guard that differs.
+inline std::vector<std::string> cut_like(const std::string &actual,
+                                         const std::vector<std::string> &expected) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    for (const auto &piece : expected) {
+        if (at >= actual.size())
+            break;
+        out.push_back(actual.substr(at, piece.size()));
+        at += piece.size();
+    }
+    if (at < actual.size())
+        out.push_back(actual.substr(at));
+    return out;
+}
+
+} // namespace barpic::test
