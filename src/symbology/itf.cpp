@@ -19,7 +19,9 @@ void element(BarJob &job, Canvas &canvas, bool wide, int colour) {
 
 void bar_prni(BarJob &job, Canvas &canvas, FileOps &files) {
     job.bar_ext = 0;
-    report(job, digit_findings(job.bar_data, "ITF"));
+    Findings findings;
+    add_digit_findings(findings, job.bar_data, "ITF");
+    report(job, findings);
     if (job.chk_sw == 0) {
         chkdgtj(job, job.bar_data);
         job.bar_data += job.chk_char;

@@ -13,8 +13,7 @@
 
 namespace barpic {
 
-Findings digit_findings(std::string_view data, std::string_view symbology) {
-    Findings out;
+void add_digit_findings(Findings &out, std::string_view data, std::string_view symbology) {
     const Chars chars(data);
     chars.for_each([&](std::string_view ch, size_t position) {
         if (ch.size() != 1 || ch[0] < '0' || ch[0] > '9')
@@ -22,13 +21,13 @@ Findings digit_findings(std::string_view data, std::string_view symbology) {
                         "\" at position " + std::to_string(position) + " (digits only)",
                     "drawn as 0");
     });
-    return out;
 }
 
 namespace {
 
 Findings jan_findings(std::string_view data, bool adds_check) {
-    auto out = digit_findings(data, "JAN");
+    // The length and the check digit first: a long list of characters must not hide them.
+    Findings out;
     const Chars chars(data);
     const size_t length = chars.count() + (adds_check ? 1 : 0);
     if (length != 13 && length != 8) {
@@ -44,6 +43,7 @@ Findings jan_findings(std::string_view data, bool adds_check) {
                         std::to_string(length) + " should be \"" + scratch.chk_char + "\"",
                     "drawn as given");
     }
+    add_digit_findings(out, data, "JAN");
     return out;
 }
 

@@ -24,9 +24,9 @@ constexpr std::array<std::string_view, 10> tblj_parity_values = {
 
 // "0" to "9" count 0 to 9, every other character 0.
 int digit_value(std::string_view ch);
-// Characters that are not digits, which JAN and ITF draw as 0.
+// Adds a finding for each character that is not a digit, which JAN and ITF draw as 0.
 class Findings;
-Findings digit_findings(std::string_view data, std::string_view symbology);
+void add_digit_findings(Findings &out, std::string_view data, std::string_view symbology);
 // Leaves the modulus-10 check digit of w_data1 (weights 3 and 1 from the right) in chk_char.
 void chkdgtj(BarJob &job, std::string w_data1);
 void bar_prnj(BarJob &job, Canvas &canvas, FileOps &files);

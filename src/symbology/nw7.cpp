@@ -28,6 +28,15 @@ bool is_start_stop(std::string_view ch) {
 Findings findings(std::string_view data) {
     Findings out;
     const Chars chars(data);
+    const size_t count = chars.count();
+    // Cut by characters, so that a long UTF-8 string stays valid UTF-8 in the diagnostic.
+    constexpr size_t shown_chars = 40;
+    // The start and stop characters first: a long list of characters must not hide them.
+    if (count < 2 || !is_start_stop(chars.sub(0, 1)) || !is_start_stop(chars.sub(count - 1)))
+        out.add("NW-7 data \"" + shown(chars.sub(0, shown_chars), chars.utf8()) +
+                    (count > shown_chars ? "..." : "") +
+                    "\" does not begin and end with one of A, B, C, D",
+                "drawn as given, with no start or stop character added");
     chars.for_each([&](std::string_view ch, size_t position) {
         if (index_of(ch) != std::string_view::npos)
             return;
@@ -36,14 +45,6 @@ Findings findings(std::string_view data) {
                 position == 1 ? "drawn with all elements thin"
                               : "drawn as a repeat of the previous character");
     });
-    const size_t count = chars.count();
-    // Cut by characters, so that a long UTF-8 string stays valid UTF-8 in the diagnostic.
-    constexpr size_t shown_chars = 40;
-    if (count < 2 || !is_start_stop(chars.sub(0, 1)) || !is_start_stop(chars.sub(count - 1)))
-        out.add("NW-7 data \"" + shown(chars.sub(0, shown_chars), chars.utf8()) +
-                    (count > shown_chars ? "..." : "") +
-                    "\" does not begin and end with one of A, B, C, D",
-                "drawn as given, with no start or stop character added");
     return out;
 }
 
