@@ -1,10 +1,9 @@
 #include "symbology/code39.hpp"
 
 #include "job/chars.hpp"
-#include "job/param_file.hpp"
 #include "raster/columns.hpp"
-#include "raster/text_line.hpp"
 #include "symbology/findings.hpp"
+#include "symbology/outline.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -89,9 +88,7 @@ void bar_prn39(BarJob &job, Canvas &canvas, FileOps &files) {
     job.bar_data = "*" + job.bar_data + "*";
     const std::string saved = job.bar_data;
 
-    job.q_count = 1;
-    bar_q_prn(job, canvas);
-    job.q_count = 0;
+    leading_quiet_zone(job, canvas);
     // 17 columns a character: 8 thin and 3 thick elements.
     int bars = 0;
     int spaces = 0;
@@ -100,10 +97,7 @@ void bar_prn39(BarJob &job, Canvas &canvas, FileOps &files) {
     job.bar_data.clear();
     bar_q_prn(job, canvas);
 
-    if (job.text_sw == 0)
-        prt_out(job, canvas, saved);
-    if (job.file_sw == 0)
-        data_write(job, files, saved);
+    print_and_echo(job, canvas, files, saved);
 }
 
 } // namespace barpic

@@ -1,11 +1,10 @@
 #include "symbology/itf.hpp"
 
 #include "job/chars.hpp"
-#include "job/param_file.hpp"
 #include "raster/columns.hpp"
-#include "raster/text_line.hpp"
 #include "symbology/findings.hpp"
 #include "symbology/jan.hpp"
+#include "symbology/outline.hpp"
 
 namespace barpic {
 
@@ -32,9 +31,7 @@ void bar_prni(BarJob &job, Canvas &canvas, FileOps &files) {
     const std::string completed = job.bar_data;
 
     // 10 + 4 + 18 for each pair + 5 + 10 columns.
-    job.q_count = 1;
-    bar_q_prn(job, canvas);
-    job.q_count = 0;
+    leading_quiet_zone(job, canvas);
     for (int colour : {dark, light, dark, light})
         bar_h_prn(job, canvas, colour);
     // The first digit of a pair goes into the bars, the second into the spaces between them.
@@ -57,10 +54,7 @@ void bar_prni(BarJob &job, Canvas &canvas, FileOps &files) {
     element(job, canvas, false, dark);
     bar_q_prn(job, canvas);
 
-    if (job.text_sw == 0)
-        prt_out(job, canvas, completed);
-    if (job.file_sw == 0)
-        data_write(job, files, completed);
+    print_and_echo(job, canvas, files, completed);
 }
 
 } // namespace barpic

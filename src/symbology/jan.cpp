@@ -1,11 +1,10 @@
 #include "symbology/jan.hpp"
 
 #include "job/chars.hpp"
-#include "job/param_file.hpp"
 #include "job/run_error.hpp"
 #include "raster/columns.hpp"
-#include "raster/text_line.hpp"
 #include "symbology/findings.hpp"
+#include "symbology/outline.hpp"
 
 #include <cstdint>
 #include <limits>
@@ -124,10 +123,7 @@ void bar_prnj(BarJob &job, Canvas &canvas, FileOps &files) {
     for (int i = 0; i < margin; ++i)
         prt_out_l(job, canvas, light);
 
-    if (job.text_sw == 0)
-        prt_out(job, canvas, completed);
-    if (job.file_sw == 0)
-        data_write(job, files, completed);
+    print_and_echo(job, canvas, files, completed);
 }
 
 } // namespace barpic

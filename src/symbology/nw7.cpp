@@ -1,11 +1,10 @@
 #include "symbology/nw7.hpp"
 
 #include "job/chars.hpp"
-#include "job/param_file.hpp"
 #include "job/run_error.hpp"
 #include "raster/columns.hpp"
-#include "raster/text_line.hpp"
 #include "symbology/findings.hpp"
+#include "symbology/outline.hpp"
 
 #include <cstdint>
 #include <string_view>
@@ -88,19 +87,14 @@ void bar_prn7(BarJob &job, Canvas &canvas, FileOps &files) {
     }
     const std::string saved = job.bar_data;
 
-    job.q_count = 1;
-    bar_q_prn(job, canvas);
-    job.q_count = 0;
+    leading_quiet_zone(job, canvas);
     int pattern = 0;
     Chars(saved).for_each(
         [&](std::string_view ch, size_t) { draw_character(job, canvas, ch, pattern); });
     job.bar_data.clear();
     bar_q_prn(job, canvas);
 
-    if (job.text_sw == 0)
-        prt_out(job, canvas, saved);
-    if (job.file_sw == 0)
-        data_write(job, files, saved);
+    print_and_echo(job, canvas, files, saved);
 }
 
 } // namespace barpic
