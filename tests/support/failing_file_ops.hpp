@@ -1,6 +1,6 @@
 // The system's file operations with one step of one output made to fail, for tests of what a
 // failed write leaves behind. The failures are real ones of the system where it can be made to
-// produce them: no descriptor left, a full device, a descriptor closed under the writer.
+// produce them: a full device, a descriptor closed under the writer.
 #pragma once
 
 #include "job/run_error.hpp"
@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace barpic::test {
@@ -27,18 +26,12 @@ public:
     }
 
     int create_temp(const std::string &target, std::string &temp_path) override {
-        if (!fails(Step::create_temp, target))
-            return system_->create_temp(target, temp_path);
-        // No descriptor can be had: open() fails with EMFILE.
-        rlimit saved{};
-        getrlimit(RLIMIT_NOFILE, &saved);
-        rlimit none = saved;
-        none.rlim_cur = 0;
-        setrlimit(RLIMIT_NOFILE, &none);
-        struct Restore {
-            rlimit limit;
-            ~Restore() { setrlimit(RLIMIT_NOFILE, &limit); }
-        } restore{saved};
+        // Running out of descriptors would be the real failure, but the sanitizers' runtime
+        // needs descriptors of its own to check the exception object; so the error is raised
+        // as the system's adapter raises it for EMFILE.
+        if (fails(Step::create_temp, target))
+            throw RunError(Fault::cannot_create,
+                           "cannot create \"" + target + "\": " + std::strerror(EMFILE));
         return system_->create_temp(target, temp_path);
     }
 
