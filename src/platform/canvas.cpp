@@ -102,12 +102,52 @@ void Canvas::line(float x, float y0, float y1, bool black) {
     int bottom = from <= to ? to : from + 1; // one past the last row
     top = std::max(top, 0);
     if (px >= 0 && bottom > top) {
-        reserve(px, bottom - 1);
-        for (int y = top; y < bottom; ++y)
-            raster_.set(px, y, black);
+        if (px > max_picture_side || bottom - 1 > max_picture_side)
+            check_picture_size(px, bottom - 1);
+        if (!pending_.empty() && (top != pending_top_ || bottom != pending_bottom_))
+            settle();
+        pending_top_ = top;
+        pending_bottom_ = bottom;
+        pending_.push_back({px, black});
     }
     pen_x = x;
     pen_y = y1;
+}
+
+void Canvas::settle() {
+    if (pending_.empty())
+        return;
+    int left = pending_.front().x;
+    int right = left;
+    for (const Column &c : pending_) {
+        left = std::min(left, c.x);
+        right = std::max(right, c.x);
+    }
+    reserve(right, pending_bottom_ - 1);
+    // Every row of the band changes the same way: the bits of the columns, last drawn last.
+    const size_t first = size_t(left >> 3);
+    const size_t bytes = size_t(right >> 3) - first + 1;
+    std::vector<uint8_t> mask(bytes), value(bytes);
+    for (const Column &c : pending_) {
+        const uint8_t bit = uint8_t(0x80 >> (c.x & 7));
+        const size_t i = size_t(c.x >> 3) - first;
+        mask[i] |= bit;
+        value[i] = c.black ? uint8_t(value[i] | bit) : uint8_t(value[i] & ~bit);
+    }
+    for (int y = pending_top_; y < pending_bottom_; ++y) {
+        uint8_t *row = raster_.row(y) + first;
+        for (size_t i = 0; i < bytes; ++i)
+            row[i] = uint8_t((row[i] & ~mask[i]) | value[i]);
+    }
+    pending_.clear();
+}
+
+bool Canvas::black(int x, int y) const {
+    if (y >= pending_top_ && y < pending_bottom_)
+        for (auto c = pending_.rbegin(); c != pending_.rend(); ++c)
+            if (c->x == x)
+                return c->black;
+    return raster_.black(x, y);
 }
 
 void Canvas::print(std::string_view text) {
@@ -118,12 +158,14 @@ void Canvas::print(std::string_view text) {
 void Canvas::paint(int x, int y) {
     if (x < 0 || y < 0 || x > max_picture_side || y > max_picture_side)
         return;
+    settle();
     reserve(x, y);
     raster_.set(x, y, true);
 }
 
 Picture Canvas::take_picture(int width, int height) {
     check_picture_size(width, height);
+    settle();
     Picture out = std::move(raster_);
     out.resize(std::max(width, 0), std::max(height, 0));
     raster_ = Picture();

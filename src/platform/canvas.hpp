@@ -22,6 +22,7 @@ public:
     int height() const { return height_; }
     int stride() const { return stride_; }
     const uint8_t *row(int y) const { return bits_.data() + size_t(y) * size_t(stride_); }
+    uint8_t *row(int y) { return bits_.data() + size_t(y) * size_t(stride_); }
 
     bool black(int x, int y) const {
         return x >= 0 && y >= 0 && x < width_ && y < height_ &&
@@ -69,14 +70,24 @@ public:
     // For text renderers: a black pixel; pixels left of or above the origin are dropped.
     void paint(int x, int y);
 
-    bool black(int x, int y) const { return raster_.black(x, y); }
+    bool black(int x, int y) const;
     // The frame from the origin, white where nothing was drawn. Leaves the canvas empty.
     Picture take_picture(int width, int height);
 
 private:
+    // Columns wait until something else is drawn or read, then go in row by row: the raster is
+    // row-major, and filling it a column at a time touches a new page for every pixel.
+    struct Column {
+        int x;
+        bool black;
+    };
+    void settle();
     void reserve(int x, int y);
     TextRenderer &text_;
     Picture raster_;
+    std::vector<Column> pending_; // in drawing order, all over the rows [pending_top_, _bottom_)
+    int pending_top_ = 0;
+    int pending_bottom_ = 0;
 };
 
 // Throws RunError (bad value) when a picture of this size is beyond max_picture_side.
