@@ -29,10 +29,10 @@ constexpr bool sanitized = false;
 constexpr bool sanitized = false;
 #endif
 
-// The robustness limits on one run. A sanitized binary runs several times slower and reserves
-// terabytes of address space for its shadow memory, so it gets a wider time bound and its
+// The robustness limits on one run. A sanitized debug binary runs up to 15 times slower and
+// reserves terabytes of address space for its shadow memory, so it gets a wider time bound and its
 // memory is judged by the peak resident size alone.
-constexpr double time_limit = sanitized ? 10.0 : 2.0;
+constexpr double time_limit = sanitized ? 30.0 : 2.0;
 constexpr long memory_limit_mib = 256;
 constexpr long rss_limit_mib = sanitized ? 4 * memory_limit_mib : memory_limit_mib;
 
@@ -107,6 +107,8 @@ std::vector<Case> cases() {
         {"huge bar_height", bar(job("0", "1000000000", "label", "ABC")), 65, nothing},
         {"bar_height beyond double", bar(job("0", "1e400", "label", "ABC")), 65, nothing},
         {"bar_height of the tallest picture", bar(job("0", "32751", "label", "ABC")), 0, label},
+        {"the tallest and widest picture", bar(job("0", "32751", "label", repeated("A", 1915))), 0,
+         label},
         {"bar_height one past the tallest picture", bar(job("0", "32752", "label", "ABC")), 65,
          nothing},
         {"negative bar_height", bar(job("0", "-40", "label", "ABC")), 0, label},
@@ -157,6 +159,15 @@ std::vector<Case> cases() {
          nothing},
         {"no BAR.TXT", [](const ScratchDir &) {}, 66, nothing},
     };
+}
+
+// The header alone: decoding a picture of up to 32767 × 32767 pixels pixel by pixel is slow.
+bool bitmap_of_its_size(const std::string &b) {
+    if (b.size() < 62 || b.compare(0, 2, "BM") != 0 || le(b, 2, 4) != b.size() || le(b, 28, 2) != 1)
+        return false;
+    const uint64_t width = le(b, 18, 4);
+    const uint64_t height = le(b, 22, 4);
+    return width <= 32767 && height <= 32767 && b.size() == 62 + (width + 31) / 32 * 4 * height;
 }
 
 std::vector<std::string> lines(const std::string &s) {
@@ -216,7 +227,7 @@ TEST(Hostile, EveryInputEndsCleanlyWithinBounds) {
         }
         for (const auto &name : created)
             if (name.ends_with(".bmp")) {
-                EXPECT_TRUE(read_bmp((dir / name).string())) << name << " is no bitmap";
+                EXPECT_TRUE(bitmap_of_its_size(dir.read(name))) << name << " is no bitmap";
             }
     }
 }
