@@ -7,9 +7,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char *>(data), size);
-    // Both ways of handling data that the symbology cannot carry: warn, and refuse (--strict).
+    // Data that the symbology cannot carry is warned about, or refused under --strict; without
+    // a warning the two runs are the same, and the second would only halve the speed.
+    bool warned = false;
     for (bool strict : {false, true}) {
-        if (auto broken = barpic::test::check_whole_job(bytes, strict)) {
+        if (strict && !warned)
+            break;
+        if (auto broken = barpic::test::check_whole_job(bytes, strict, &warned)) {
             std::fprintf(stderr, "whole job%s: %s\n", strict ? " (--strict)" : "", broken->c_str());
             std::abort();
         }

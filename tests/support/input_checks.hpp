@@ -71,7 +71,8 @@ inline Broken check_field_reader(std::string_view bytes) {
     return std::nullopt;
 }
 
-inline Broken check_whole_job(std::string_view bytes, bool strict = false) {
+// `warned`, when given, learns whether the run warned: only then can --strict change anything.
+inline Broken check_whole_job(std::string_view bytes, bool strict = false, bool *warned = nullptr) {
     FakeServices fake;
     fake.files.files["BAR.TXT"] = std::string(bytes);
     const int status = run_job(fake.services, Options{strict});
@@ -88,7 +89,10 @@ inline Broken check_whole_job(std::string_view bytes, bool strict = false) {
         if (err.compare(at, 8, "barpic: ") != 0)
             return "a diagnostic line does not start with \"barpic: \": " +
                    err.substr(at, end - at);
-        diagnosed = diagnosed || err.compare(at, 17, "barpic: warning: ") != 0;
+        const bool warning = err.compare(at, 17, "barpic: warning: ") == 0;
+        diagnosed = diagnosed || !warning;
+        if (warned && warning)
+            *warned = true;
         at = end + 1;
     }
 
