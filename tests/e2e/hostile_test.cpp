@@ -132,7 +132,7 @@ std::vector<Case> cases() {
         {"out_name in Shift_JIS",
          bar(job("0", "40", sjis_name, "ABC")),
          0,
-         {sjis_name + ".bmp", sjis_name + ".txt"}},
+         {listed_name(sjis_name + ".bmp"), listed_name(sjis_name + ".txt")}},
         {"out_name naming a folder",
          [](const ScratchDir &dir) {
              std::filesystem::create_directory(dir / "sub");

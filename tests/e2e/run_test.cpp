@@ -1,5 +1,6 @@
 #include "bmp_reader.hpp"
 #include "process.hpp"
+#include "system_errors.hpp"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +111,8 @@ TEST(Run, OutputsThatCannotBeCreated) {
         dir.write("BAR.TXT", "0,40,1,1,0,0,missing/pic,AB\n");
         auto o = run_barpic(dir.path());
         EXPECT_EQ(o.status, 73);
-        EXPECT_EQ(o.err, "barpic: cannot create \"missing/pic.txt\": No such file or directory\n");
+        EXPECT_EQ(o.err, "barpic: cannot create \"missing/pic.txt\": " +
+                             system_words(Failure::folder_missing) + "\n");
         EXPECT_EQ(dir.listing(), Names{"BAR.TXT"});
     }
     {
@@ -120,7 +122,8 @@ TEST(Run, OutputsThatCannotBeCreated) {
         std::filesystem::create_directory(dir / "pic.bmp");
         auto o = run_barpic(dir.path());
         EXPECT_EQ(o.status, 73);
-        EXPECT_EQ(o.err, "barpic: cannot replace \"pic.bmp\": Is a directory\n");
+        EXPECT_EQ(o.err, "barpic: cannot replace \"pic.bmp\": " +
+                             system_words(Failure::output_is_a_folder) + "\n");
         EXPECT_EQ(dir.read("pic.txt"), "*AB*\r\n");
         EXPECT_EQ(dir.listing(), (Names{"BAR.TXT", "pic.bmp", "pic.txt"}));
     }
@@ -131,7 +134,8 @@ TEST(Run, ParameterFileThatIsAFolder) {
     std::filesystem::create_directory(dir / "BAR.TXT");
     auto o = run_barpic(dir.path());
     EXPECT_EQ(o.status, 74);
-    EXPECT_EQ(o.err, "barpic: cannot read \"BAR.TXT\": Is a directory\n");
+    EXPECT_EQ(o.err, "barpic: cannot read \"BAR.TXT\": " +
+                         system_words(Failure::input_is_a_folder) + "\n");
 }
 
 TEST(Run, ByteOrderMarkAndQuotedData) {

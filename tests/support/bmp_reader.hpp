@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -64,12 +65,12 @@ inline std::optional<Bitmap> parse_bmp(const std::string &b) {
     return bm;
 }
 
-inline std::string read_file(const std::string &path) {
+inline std::string read_file(const std::filesystem::path &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-inline std::optional<Bitmap> read_bmp(const std::string &path) {
+inline std::optional<Bitmap> read_bmp(const std::filesystem::path &path) {
     return parse_bmp(read_file(path));
 }
 

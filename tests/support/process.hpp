@@ -8,20 +8,34 @@
 
 namespace barpic::test {
 
+// A message box that the program showed; the runner presses its OK button.
+struct ShownMessageBox {
+    std::string title;
+    std::string text;
+    bool icon = false;
+    std::vector<std::string> buttons; // the labels, left to right
+};
+
 struct Outcome {
     int status = -1; // exit status, or -1 when a signal ended the process
+    // The signal that ended it. On Windows: 9 when the runner ended it after the timeout, 11 when
+    // an exception such as an access violation did.
     int signal = 0;
-    std::string out;
+    std::string out; // on Windows with CR LF read as LF, so that cases compare alike
     std::string err;
     double seconds = 0;
     long max_rss_kib = 0;
+    std::vector<ShownMessageBox> message_boxes; // Windows only: the desktop's message boxes
 };
 
 struct RunSpec {
     std::vector<std::string> args;
     std::map<std::string, std::string> env; // set (or, with an empty value, removed)
     double timeout_seconds = 20;
-    long memory_limit_mib = 0; // RLIMIT_AS on the child; 0 for none
+    long memory_limit_mib = 0; // RLIMIT_AS on the child (Windows: a job's limit); 0 for none
+    // The clipboard cannot be had during the run. On Windows the runner holds it open, as a
+    // busy clipboard viewer would; elsewhere the display variables do it.
+    bool no_clipboard = false;
 };
 
 inline RunSpec with_args(std::vector<std::string> args) {
@@ -33,8 +47,29 @@ inline RunSpec with_args(std::vector<std::string> args) {
 inline RunSpec without_display() {
     RunSpec spec;
     spec.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    spec.no_clipboard = true;
     return spec;
 }
+
+// A file name given as bytes: on Windows decoded as UTF-8 when valid, else in the ANSI code page,
+// as barpic decodes its output names; elsewhere the bytes themselves.
+std::filesystem::path path_of(const std::string &name);
+// The name as ScratchDir::listing() shows the file that barpic makes of it: UTF-8 on Windows.
+std::string listed_name(const std::string &name);
+
+#ifdef _WIN32
+// Tests in other processes use the one clipboard too: they take turns through a named mutex.
+class ClipboardTurn {
+public:
+    ClipboardTurn();
+    ~ClipboardTurn();
+    ClipboardTurn(const ClipboardTurn &) = delete;
+    ClipboardTurn &operator=(const ClipboardTurn &) = delete;
+
+private:
+    void *mutex_;
+};
+#endif
 
 // The command that starts barpic: BARPIC_RUNNER (an emulator and its arguments, separated by
 // ';'), then BARPIC_BIN; both come from the environment that CTest sets.
@@ -56,11 +91,11 @@ public:
     ScratchDir(const ScratchDir &) = delete;
     ScratchDir &operator=(const ScratchDir &) = delete;
     const std::filesystem::path &path() const { return path_; }
-    std::filesystem::path operator/(const std::string &name) const { return path_ / name; }
+    std::filesystem::path operator/(const std::string &name) const { return path_ / path_of(name); }
     void write(const std::string &name, const std::string &bytes) const;
     std::string read(const std::string &name) const;
-    bool exists(const std::string &name) const { return std::filesystem::exists(path_ / name); }
-    // Names of everything in the folder, sorted.
+    bool exists(const std::string &name) const { return std::filesystem::exists(*this / name); }
+    // Names of everything in the folder in UTF-8, sorted.
     std::vector<std::string> listing() const;
 
 private:

@@ -1,0 +1,104 @@
+// The desktop services on Windows: the clipboard, given the picture as a 1-bit DIB (Windows
+// offers it as CF_BITMAP too), and the message box, whose message also goes to stderr for a
+// calling program that reads it.
+#include "job/run_error.hpp"
+#include "platform/bmp.hpp"
+#include "platform/services.hpp"
+#include "platform/win32_strings.hpp"
+
+#include <windows.h>
+// windows.h names its MessageBoxA or MessageBoxW by this macro; ours is the interface.
+#undef MessageBox
+
+#include <cstring>
+#include <new>
+
+namespace barpic {
+
+namespace {
+
+// A clipboard viewer or another program may hold the clipboard for a moment.
+constexpr int open_attempts = 10;
+constexpr DWORD open_retry_ms = 20;
+
+// The clipboard's owner: a message-only window, the counterpart of the hidden drawing form.
+class OwnerWindow {
+public:
+    OwnerWindow()
+        : window_(CreateWindowExW(0, L"STATIC", L"barpic", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr)) {}
+    ~OwnerWindow() {
+        if (window_)
+            DestroyWindow(window_);
+    }
+    OwnerWindow(const OwnerWindow &) = delete;
+    OwnerWindow &operator=(const OwnerWindow &) = delete;
+    HWND get() const { return window_; }
+
+private:
+    HWND window_;
+};
+
+class Win32Clipboard : public Clipboard {
+public:
+    void put(const Picture &picture) override {
+        const std::string dib = bmp_bytes(picture, false);
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, dib.size());
+        if (!memory)
+            throw std::bad_alloc();
+        void *p = GlobalLock(memory);
+        if (!p) {
+            GlobalFree(memory);
+            throw std::bad_alloc();
+        }
+        std::memcpy(p, dib.data(), dib.size());
+        GlobalUnlock(memory);
+
+        OwnerWindow owner;
+        bool opened = false;
+        for (int attempt = 0; attempt < open_attempts && !opened; ++attempt) {
+            if (attempt > 0)
+                Sleep(open_retry_ms);
+            opened = OpenClipboard(owner.get()) != 0;
+        }
+        if (!opened) {
+            const std::string why = win32_error_text(GetLastError());
+            GlobalFree(memory);
+            throw RunError(Fault::unavailable,
+                           "no clipboard: another program keeps it open (" + why + ")");
+        }
+        if (!EmptyClipboard() || !SetClipboardData(CF_DIB, memory)) {
+            const std::string why = win32_error_text(GetLastError());
+            CloseClipboard();
+            GlobalFree(memory);
+            throw RunError(Fault::unavailable, "cannot put the picture on the clipboard: " + why);
+        }
+        // From here on the memory belongs to the clipboard.
+        CloseClipboard();
+    }
+};
+
+class Win32MessageBox : public MessageBox {
+public:
+    explicit Win32MessageBox(std::ostream &err) : err_(err) {}
+    void show(std::string_view message) override {
+        // First on stderr: the box waits for a person, a calling program need not.
+        err_ << message << '\n' << std::flush;
+        MessageBoxW(nullptr, to_wide(message, CP_UTF8).c_str(), L"barpic", MB_OK);
+    }
+
+private:
+    std::ostream &err_;
+};
+
+} // namespace
+
+std::unique_ptr<Clipboard> make_system_clipboard() {
+    return std::make_unique<Win32Clipboard>();
+}
+
+std::unique_ptr<MessageBox> make_system_message_box(std::ostream &err) {
+    return std::make_unique<Win32MessageBox>(err);
+}
+
+} // namespace barpic

@@ -1,0 +1,130 @@
+#include "platform/win32_text.hpp"
+
+#include "job/run_error.hpp"
+#include "platform/services.hpp"
+#include "platform/win32_strings.hpp"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace barpic {
+
+namespace {
+
+// 9.75 points at 96 dpi; negative: the character height, without the internal leading.
+constexpr int font_height = -13;
+constexpr wchar_t face_name[] = L"ＭＳ ゴシック";
+constexpr UINT shift_jis_code_page = 932;
+
+} // namespace
+
+// The font, selected into a memory device context that lives as long as the renderer.
+struct GdiText::Gdi {
+    HDC dc = nullptr;
+    HFONT font = nullptr;
+    HGDIOBJ old_font = nullptr;
+    TEXTMETRICW metrics{};
+
+    Gdi() {
+        dc = CreateCompatibleDC(nullptr);
+        font = CreateFontW(font_height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
+                           FIXED_PITCH | FF_MODERN, face_name);
+        if (!dc || !font) {
+            release();
+            throw RunError(Fault::unavailable, "cannot create the font \"ＭＳ ゴシック\"");
+        }
+        old_font = SelectObject(dc, font);
+        GetTextMetricsW(dc, &metrics);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, RGB(0, 0, 0));
+        SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+    }
+    ~Gdi() { release(); }
+    Gdi(const Gdi &) = delete;
+    Gdi &operator=(const Gdi &) = delete;
+
+    void release() {
+        if (dc && old_font)
+            SelectObject(dc, old_font);
+        if (font)
+            DeleteObject(font);
+        if (dc)
+            DeleteDC(dc);
+        dc = nullptr;
+        font = nullptr;
+    }
+};
+
+GdiText::GdiText() = default;
+GdiText::~GdiText() = default;
+
+GdiText::Gdi &GdiText::gdi() {
+    if (!gdi_)
+        gdi_ = std::make_unique<Gdi>();
+    return *gdi_;
+}
+
+std::string GdiText::face() {
+    wchar_t name[LF_FACESIZE] = {};
+    const int n = GetTextFaceW(gdi().dc, LF_FACESIZE, name);
+    return to_utf8(std::wstring_view(name, size_t(n > 0 ? n - 1 : 0)));
+}
+
+int GdiText::print(Canvas &canvas, int x, int y, std::string_view text) {
+    if (text.empty())
+        return 0;
+    Gdi &g = gdi();
+    const std::wstring wide = to_wide(text, shift_jis_code_page);
+    const int length = static_cast<int>(std::min<size_t>(wide.size(), INT_MAX));
+    SIZE extent{};
+    if (!GetTextExtentPoint32W(g.dc, wide.c_str(), length, &extent))
+        throw RunError(Fault::internal, "cannot measure the human-readable line");
+
+    // Only the part that can land on the canvas is drawn; glyphs may reach past the advance by
+    // up to one character cell.
+    const long long left = std::max(x, 0);
+    const long long right = std::min<long long>((long long)x + extent.cx + g.metrics.tmMaxCharWidth,
+                                                (long long)max_picture_side + 1);
+    const int width = int(std::max<long long>(right - left, 0));
+    const int height = g.metrics.tmHeight;
+    if (width == 0 || height <= 0 || y > max_picture_side)
+        return extent.cx;
+
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void *bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(g.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap || !bits)
+        throw RunError(Fault::internal, "cannot make a " + std::to_string(width) + " × " +
+                                            std::to_string(height) +
+                                            " bitmap for the human-readable line");
+    HGDIOBJ old_bitmap = SelectObject(g.dc, bitmap);
+    auto *pixels = static_cast<uint32_t *>(bits);
+    std::fill(pixels, pixels + size_t(width) * size_t(height), 0x00FFFFFFu);
+    TextOutW(g.dc, int(x - left), 0, wide.c_str(), length);
+    GdiFlush();
+    // Black where a glyph is, whatever the device made of the colours; the rest stays as it was.
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col) {
+            const uint32_t p = pixels[size_t(row) * size_t(width) + size_t(col)];
+            if ((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF) < 3 * 128)
+                canvas.paint(int(left) + col, y + row);
+        }
+    SelectObject(g.dc, old_bitmap);
+    DeleteObject(bitmap);
+    return extent.cx;
+}
+
+std::unique_ptr<TextRenderer> make_system_text() {
+    return std::make_unique<GdiText>();
+}
+
+} // namespace barpic

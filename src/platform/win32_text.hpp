@@ -1,0 +1,31 @@
+// The human-readable line on Windows: GDI draws the glyphs of "ＭＳ ゴシック" at 9.75 points
+// (13 pixels at 96 dpi), Shift_JIS character set, weight 400, without anti-aliasing.
+#pragma once
+
+#include "platform/canvas.hpp"
+
+#include <memory>
+#include <string>
+
+namespace barpic {
+
+class GdiText : public TextRenderer {
+public:
+    GdiText();
+    ~GdiText() override;
+    GdiText(const GdiText &) = delete;
+    GdiText &operator=(const GdiText &) = delete;
+
+    int print(Canvas &canvas, int x, int y, std::string_view text) override;
+
+    // The face GDI selected for the font, in UTF-8: the name asked for where that font is
+    // installed (or mapped to another by the system's font substitutes), else the fallback's.
+    std::string face();
+
+private:
+    struct Gdi;
+    Gdi &gdi();
+    std::unique_ptr<Gdi> gdi_;
+};
+
+} // namespace barpic

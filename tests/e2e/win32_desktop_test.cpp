@@ -1,0 +1,254 @@
+// barpic.exe on the Windows desktop: the program's kind, its two messages in a message box and
+// on stderr, the clipboard, and file names beyond ASCII.
+#include "bmp_reader.hpp"
+#include "process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+
+namespace barpic::test {
+namespace {
+
+const std::string first_message = "パラメータファイルが見つかりません。";
+const std::string second_message = "パラメータの指定が間違っています。";
+
+std::string bin_path() {
+    return barpic_command().back();
+}
+
+// A desktop on which windows can be made: a Windows session, or Wine with a display.
+bool desktop_available() {
+    HWND window = CreateWindowExW(0, L"STATIC", L"probe", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (!window)
+        return false;
+    DestroyWindow(window);
+    return true;
+}
+
+uint32_t le(const std::string &b, size_t at, int bytes) {
+    return barpic::test::le(b, at, bytes);
+}
+
+// The names of the DLLs that a PE file imports.
+std::vector<std::string> imported_dlls(const std::string &pe) {
+    const uint32_t header = le(pe, 0x3C, 4);
+    const uint32_t optional = header + 24;
+    const uint16_t sections = uint16_t(le(pe, header + 6, 2));
+    const uint16_t optional_size = uint16_t(le(pe, header + 20, 2));
+    const bool pe32_plus = le(pe, optional, 2) == 0x20B;
+    const uint32_t import_rva = le(pe, optional + (pe32_plus ? 120 : 104), 4);
+    auto offset_of = [&](uint32_t rva) -> size_t {
+        for (uint16_t i = 0; i < sections; ++i) {
+            const size_t s = optional + optional_size + size_t(i) * 40;
+            const uint32_t va = le(pe, s + 12, 4), size = le(pe, s + 8, 4);
+            if (rva >= va && rva < va + size)
+                return rva - va + le(pe, s + 20, 4);
+        }
+        return 0;
+    };
+    std::vector<std::string> names;
+    for (size_t d = offset_of(import_rva); d && le(pe, d + 12, 4) != 0; d += 20)
+        names.emplace_back(pe.c_str() + offset_of(le(pe, d + 12, 4)));
+    return names;
+}
+
+TEST(WindowsProgram, IsAGuiProgramThatOpensNoConsole) {
+    const std::string pe = read_file(bin_path());
+    ASSERT_GT(pe.size(), 0x200u);
+    ASSERT_EQ(pe.compare(0, 2, "MZ"), 0);
+    const uint32_t header = le(pe, 0x3C, 4);
+    ASSERT_EQ(pe.compare(header, 4, std::string("PE\0\0", 4)), 0);
+    EXPECT_EQ(le(pe, header + 24 + 68, 2), uint32_t(IMAGE_SUBSYSTEM_WINDOWS_GUI));
+    EXPECT_EQ(le(pe, header + 4, 2), uint32_t(IMAGE_FILE_MACHINE_AMD64));
+}
+
+TEST(WindowsProgram, NeedsOnlySystemDlls) {
+    wchar_t system[MAX_PATH];
+    ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    const auto dlls = imported_dlls(read_file(bin_path()));
+    ASSERT_FALSE(dlls.empty());
+    for (const auto &dll : dlls) {
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(system) / dll))
+            << dll << " is not in the system folder";
+        EXPECT_EQ(dll.find("libstdc++"), std::string::npos);
+        EXPECT_EQ(dll.find("libgcc"), std::string::npos);
+        EXPECT_EQ(dll.find("libwinpthread"), std::string::npos);
+    }
+}
+
+void expect_message_box(const Outcome &o, const std::string &message) {
+    if (!desktop_available())
+        GTEST_SKIP() << "no desktop to show a message box on (under Wine: no display)";
+    ASSERT_EQ(o.message_boxes.size(), 1u);
+    const ShownMessageBox &box = o.message_boxes[0];
+    EXPECT_EQ(box.title, "barpic");
+    EXPECT_EQ(box.text, message);
+    EXPECT_FALSE(box.icon);
+    EXPECT_EQ(box.buttons, std::vector<std::string>{"OK"});
+}
+
+TEST(Messages, NoParameterFileInTheBoxAndOnStderr) {
+    ScratchDir dir;
+    const Outcome o = run_barpic(dir.path());
+    EXPECT_EQ(o.status, 66);
+    EXPECT_EQ(o.err, first_message + "\n");
+    EXPECT_TRUE(dir.listing().empty());
+    expect_message_box(o, first_message);
+}
+
+TEST(Messages, ShortParameterFileInTheBoxAndOnStderr) {
+    ScratchDir dir;
+    dir.write("BAR.TXT", "0,40,0,0,0,0,label\r\n");
+    const Outcome o = run_barpic(dir.path());
+    EXPECT_EQ(o.status, 65);
+    EXPECT_EQ(o.err, second_message + "\n");
+    EXPECT_EQ(dir.listing(), std::vector<std::string>{"BAR.TXT"});
+    expect_message_box(o, second_message);
+}
+
+TEST(Messages, OtherFailuresShowNoBox) {
+    ScratchDir dir;
+    dir.write("BAR.TXT", "0,40,0,0,0,0,no-such-folder/label,CODE39\r\n");
+    const Outcome o = run_barpic(dir.path());
+    EXPECT_EQ(o.status, 73);
+    EXPECT_EQ(o.err.rfind("barpic: cannot create \"no-such-folder/label.txt\": ", 0), 0u) << o.err;
+    EXPECT_TRUE(o.message_boxes.empty());
+}
+
+bool open_clipboard() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (OpenClipboard(nullptr))
+            return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+void clear_clipboard() {
+    ASSERT_TRUE(open_clipboard());
+    EmptyClipboard();
+    CloseClipboard();
+}
+
+struct ClipboardPicture {
+    std::string dib; // CF_DIB: the bitmap file without its 14-byte file header
+    int bitmap_width = -1;
+    int bitmap_height = -1;
+};
+
+ClipboardPicture read_clipboard() {
+    ClipboardPicture p;
+    if (!open_clipboard())
+        return p;
+    if (HANDLE memory = GetClipboardData(CF_DIB)) {
+        const void *bits = GlobalLock(memory);
+        p.dib.assign(static_cast<const char *>(bits), GlobalSize(memory));
+        GlobalUnlock(memory);
+    }
+    // Windows makes the CF_BITMAP form from the DIB when asked for it.
+    if (auto bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP))) {
+        BITMAP info{};
+        if (GetObjectW(bitmap, sizeof info, &info)) {
+            p.bitmap_width = info.bmWidth;
+            p.bitmap_height = info.bmHeight;
+        }
+    }
+    CloseClipboard();
+    return p;
+}
+
+TEST(Clipboard, HoldsThePictureTheFileWouldHold) {
+    ClipboardTurn turn;
+    ScratchDir dir;
+    dir.write("BAR.TXT", "2,50,0,0,1,0,label,490123456789\r\n");
+    Outcome o = run_barpic(dir.path());
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::string file = dir.read("label.bmp");
+    ASSERT_TRUE(parse_bmp(file));
+    std::filesystem::remove(dir / "label.bmp");
+
+    clear_clipboard();
+    dir.write("BAR.TXT", "2,50,0,0,1,1,label,490123456789\r\n");
+    o = run_barpic(dir.path());
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(dir.listing(), std::vector<std::string>{"BAR.TXT"});
+
+    // The run has ended; the picture stays with the desktop.
+    const ClipboardPicture p = read_clipboard();
+    const std::string dib = file.substr(14);
+    ASSERT_GE(p.dib.size(), dib.size());
+    EXPECT_EQ(p.dib.substr(0, dib.size()), dib);
+    const auto bmp = parse_bmp(file);
+    EXPECT_EQ(p.bitmap_width, bmp->width);
+    EXPECT_EQ(p.bitmap_height, bmp->height);
+}
+
+TEST(Clipboard, HeldByAnotherProgramIsReportedAndNoFileWritten) {
+    ScratchDir dir;
+    dir.write("BAR.TXT", "0,40,1,1,1,1,label,CODE39\r\n");
+    RunSpec spec;
+    spec.no_clipboard = true; // the runner keeps it open while barpic runs
+    const Outcome o = run_barpic(dir.path(), spec);
+    EXPECT_EQ(o.status, 69);
+    EXPECT_EQ(o.err.rfind("barpic: no clipboard: another program keeps it open (", 0), 0u) << o.err;
+    EXPECT_EQ(dir.listing(), std::vector<std::string>{"BAR.TXT"});
+}
+
+TEST(Files, OutputNameInUtf8) {
+    ScratchDir dir;
+    dir.write("BAR.TXT", "0,40,1,0,0,0,ラベル,ABC\r\n");
+    const Outcome o = run_barpic(dir.path());
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"BAR.TXT", "ラベル.bmp", "ラベル.txt"}));
+    EXPECT_EQ(dir.read("ラベル.txt"), "*ABCX*\r\n");
+}
+
+TEST(Files, OutputNameInTheAnsiCodePage) {
+    // "ラベル" in Shift_JIS: on a Japanese Windows the ANSI code page reads it back as that.
+    const std::string name = "\x83\x89\x83\x78\x83\x8B";
+    wchar_t wide[16] = {};
+    const int n = MultiByteToWideChar(CP_ACP, 0, name.data(), int(name.size()), wide, 16);
+    ASSERT_GT(n, 0);
+    char utf8[64] = {};
+    WideCharToMultiByte(CP_UTF8, 0, wide, n, utf8, sizeof utf8, nullptr, nullptr);
+
+    ScratchDir dir;
+    dir.write("BAR.TXT", "0,40,1,1,1,0," + name + ",ABC\r\n");
+    const Outcome o = run_barpic(dir.path());
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"BAR.TXT", std::string(utf8) + ".bmp"}));
+}
+
+TEST(Files, ASecondRunReplacesThePictureAndLeavesNoTemporaryFile) {
+    ScratchDir dir;
+    dir.write("BAR.TXT", "0,40,1,1,1,0,label,A\r\n");
+    ASSERT_EQ(run_barpic(dir.path()).status, 0);
+    const auto first = read_bmp(dir / "label.bmp");
+    dir.write("BAR.TXT", "0,40,1,1,1,0,label,ABCDEF\r\n");
+    const Outcome o = run_barpic(dir.path());
+    ASSERT_EQ(o.status, 0) << o.err;
+    const auto second = read_bmp(dir / "label.bmp");
+    ASSERT_TRUE(first && second);
+    EXPECT_GT(second->width, first->width);
+    EXPECT_EQ(dir.listing(), (std::vector<std::string>{"BAR.TXT", "label.bmp"}));
+}
+
+TEST(TextLine, IsDrawnUnderTheBars) {
+    ScratchDir dir;
+    dir.write("BAR.TXT", "0,40,0,0,1,0,label,CODE39\r\n");
+    const Outcome o = run_barpic(dir.path());
+    ASSERT_EQ(o.status, 0) << o.err;
+    const auto bmp = read_bmp(dir / "label.bmp");
+    ASSERT_TRUE(bmp);
+    EXPECT_EQ(bmp->width, 172);
+    EXPECT_EQ(bmp->height, 56);
+    EXPECT_GT(bmp->black_pixels(0, 40, bmp->width, bmp->height), 50);
+}
+
+} // namespace
+} // namespace barpic::test

@@ -1,0 +1,95 @@
+// Starting barpic on POSIX systems: fork, exec, poll on the two pipes, wait4 for the usage.
+#include "process.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace barpic::test {
+
+Outcome run_in(const std::filesystem::path &dir, const std::vector<std::string> &command,
+               const RunSpec &spec) {
+    int out_pipe[2], err_pipe[2];
+    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        int null_in = open("/dev/null", O_RDONLY);
+        dup2(null_in, 0);
+        if (chdir(dir.c_str()) != 0)
+            _exit(127);
+        for (const auto &[k, v] : spec.env) {
+            if (v.empty())
+                unsetenv(k.c_str());
+            else
+                setenv(k.c_str(), v.c_str(), 1);
+        }
+        if (spec.memory_limit_mib > 0) {
+            rlimit lim{rlim_t(spec.memory_limit_mib) << 20, rlim_t(spec.memory_limit_mib) << 20};
+            setrlimit(RLIMIT_AS, &lim);
+        }
+        std::vector<char *> argv;
+        for (const auto &a : command)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    Outcome o;
+    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    std::string *sinks[2] = {&o.out, &o.err};
+    int open_fds = 2;
+    bool killed = false;
+    while (open_fds > 0) {
+        double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (elapsed > spec.timeout_seconds && !killed) {
+            kill(pid, SIGKILL);
+            killed = true;
+        }
+        if (poll(fds, 2, 100) < 0 && errno != EINTR)
+            break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buf[4096];
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0) {
+                sinks[i]->append(buf, size_t(n));
+            } else {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_fds;
+            }
+        }
+    }
+    int wstatus = 0;
+    rusage usage{};
+    while (wait4(pid, &wstatus, 0, &usage) < 0 && errno == EINTR) {
+    }
+    o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    o.max_rss_kib = usage.ru_maxrss;
+    if (WIFEXITED(wstatus))
+        o.status = WEXITSTATUS(wstatus);
+    else if (WIFSIGNALED(wstatus))
+        o.signal = WTERMSIG(wstatus);
+    return o;
+}
+
+} // namespace barpic::test

@@ -1,0 +1,334 @@
+// Starting barpic on Windows as a calling program would: CreateProcessW with the standard
+// handles redirected to pipes, read while the runner watches the clock and the desktop. A message
+// box that the program shows is read and closed with its OK button, so that a run never waits for a
+// person.
+#include "process.hpp"
+
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <stdexcept>
+
+namespace barpic::test {
+
+namespace {
+
+bool valid_utf8(const std::string &s) {
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, s.data(), int(s.size()), nullptr, 0) >
+               0 ||
+           s.empty();
+}
+
+std::wstring wide(const std::string &s) {
+    if (s.empty())
+        return {};
+    const UINT code_page = valid_utf8(s) ? CP_UTF8 : CP_ACP;
+    const int n = MultiByteToWideChar(code_page, 0, s.data(), int(s.size()), nullptr, 0);
+    std::wstring out(size_t(n), L'\0');
+    MultiByteToWideChar(code_page, 0, s.data(), int(s.size()), out.data(), n);
+    return out;
+}
+
+std::string utf8(const std::wstring &s) {
+    if (s.empty())
+        return {};
+    const int n =
+        WideCharToMultiByte(CP_UTF8, 0, s.data(), int(s.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, s.data(), int(s.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+// One argument as the C runtime's command-line parser reads it back.
+void append_quoted(std::wstring &line, const std::wstring &arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        line += arg;
+        return;
+    }
+    line += L'"';
+    for (size_t i = 0;; ++i) {
+        size_t backslashes = 0;
+        while (i < arg.size() && arg[i] == L'\\') {
+            ++i;
+            ++backslashes;
+        }
+        if (i == arg.size()) {
+            line.append(backslashes * 2, L'\\');
+            break;
+        }
+        if (arg[i] == L'"')
+            line.append(backslashes * 2 + 1, L'\\');
+        else
+            line.append(backslashes, L'\\');
+        line += arg[i];
+    }
+    line += L'"';
+}
+
+// This process's environment with the spec's changes; names compare without case.
+std::wstring environment_block(const std::map<std::string, std::string> &changes) {
+    std::map<std::wstring, std::wstring> vars;
+    auto key = [](std::wstring name) {
+        CharUpperBuffW(name.data(), DWORD(name.size()));
+        return name;
+    };
+    std::map<std::wstring, std::wstring> names; // upper case to as written
+    wchar_t *block = GetEnvironmentStringsW();
+    for (const wchar_t *p = block; *p; p += wcslen(p) + 1) {
+        std::wstring entry = p;
+        const size_t eq = entry.find(L'=', 1); // "=C:=C:\..." entries start with '='
+        if (eq == std::wstring::npos)
+            continue;
+        const std::wstring name = entry.substr(0, eq);
+        vars[key(name)] = entry;
+    }
+    FreeEnvironmentStringsW(block);
+    for (const auto &[name, value] : changes) {
+        const std::wstring wname = wide(name);
+        if (value.empty())
+            vars.erase(key(wname));
+        else
+            vars[key(wname)] = wname + L"=" + wide(value);
+    }
+    std::wstring out;
+    for (const auto &[k, entry] : vars) {
+        out += entry;
+        out += L'\0';
+    }
+    out += L'\0';
+    return out;
+}
+
+class Handle {
+public:
+    Handle() = default;
+    explicit Handle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+    ~Handle() { reset(); }
+    Handle(const Handle &) = delete;
+    Handle &operator=(const Handle &) = delete;
+    HANDLE get() const { return h_; }
+    HANDLE *out() { return &h_; }
+    void reset() {
+        if (h_)
+            CloseHandle(h_);
+        h_ = nullptr;
+    }
+
+private:
+    HANDLE h_ = nullptr;
+};
+
+// Reads what the pipe holds now, without waiting: a process that the child started may keep
+// the pipe open long after the child has ended (Wine starts its desktop process that way).
+void take_available(HANDLE pipe, std::string &sink) {
+    char buf[65536];
+    DWORD available = 0;
+    while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+        DWORD n = 0;
+        if (!ReadFile(pipe, buf, std::min<DWORD>(available, sizeof buf), &n, nullptr) || n == 0)
+            break;
+        sink.append(buf, n);
+    }
+}
+
+std::string crlf_to_lf(std::string s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i)
+        if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n'))
+            out += s[i];
+    return out;
+}
+
+std::wstring window_text(HWND window) {
+    wchar_t buf[1024] = {};
+    const int n = GetWindowTextW(window, buf, 1024);
+    return std::wstring(buf, size_t(n > 0 ? n : 0));
+}
+
+std::wstring class_name(HWND window) {
+    wchar_t buf[256] = {};
+    const int n = GetClassNameW(window, buf, 256);
+    return std::wstring(buf, size_t(n > 0 ? n : 0));
+}
+
+// Reads a dialog box of the standard dialog class: its title, its message (the static control
+// that shows text), whether a static control shows an icon, and the labels of its buttons.
+ShownMessageBox read_message_box(HWND dialog) {
+    ShownMessageBox box;
+    box.title = utf8(window_text(dialog));
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child))
+            continue;
+        const std::wstring cls = class_name(child);
+        if (_wcsicmp(cls.c_str(), L"Static") == 0) {
+            // A box without an icon may still hold an empty icon control.
+            if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+                box.icon = box.icon || SendMessageW(child, STM_GETICON, 0, 0) != 0;
+            else if (const std::wstring text = window_text(child); !text.empty())
+                box.text = utf8(text);
+        } else if (_wcsicmp(cls.c_str(), L"Button") == 0) {
+            std::wstring label = window_text(child);
+            std::erase(label, L'&');
+            box.buttons.push_back(utf8(label));
+        }
+    }
+    return box;
+}
+
+struct DialogSearch {
+    DWORD process_id;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK collect_dialog(HWND window, LPARAM param) {
+    auto *search = reinterpret_cast<DialogSearch *>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == search->process_id && class_name(window) == L"#32770" && IsWindowVisible(window))
+        search->found.push_back(window);
+    return TRUE;
+}
+
+} // namespace
+
+ClipboardTurn::ClipboardTurn() : mutex_(CreateMutexW(nullptr, FALSE, L"barpic-tests-clipboard")) {
+    WaitForSingleObject(mutex_, INFINITE);
+}
+
+ClipboardTurn::~ClipboardTurn() {
+    ReleaseMutex(mutex_);
+    CloseHandle(mutex_);
+}
+
+// Holds the clipboard open for as long as it lives.
+class ClipboardHolder {
+public:
+    ClipboardHolder() {
+        for (int attempt = 0; attempt < 100 && !open_; ++attempt) {
+            open_ = OpenClipboard(nullptr);
+            if (!open_)
+                Sleep(20);
+        }
+        if (!open_)
+            throw std::runtime_error("cannot open the clipboard to hold it");
+    }
+    ~ClipboardHolder() { CloseClipboard(); }
+    ClipboardHolder(const ClipboardHolder &) = delete;
+    ClipboardHolder &operator=(const ClipboardHolder &) = delete;
+
+private:
+    bool open_ = false;
+};
+
+std::filesystem::path path_of(const std::string &name) {
+    return std::filesystem::path(wide(name));
+}
+
+Outcome run_in(const std::filesystem::path &dir, const std::vector<std::string> &command,
+               const RunSpec &spec) {
+    if (command.empty())
+        throw std::invalid_argument("run_in: empty command");
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    Handle out_read, out_write, err_read, err_write;
+    constexpr DWORD pipe_size = 1 << 20;
+    if (!CreatePipe(out_read.out(), out_write.out(), &inherit, pipe_size) ||
+        !CreatePipe(err_read.out(), err_write.out(), &inherit, pipe_size))
+        throw std::runtime_error("CreatePipe failed");
+    // The child gets only the write ends.
+    SetHandleInformation(out_read.get(), HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(err_read.get(), HANDLE_FLAG_INHERIT, 0);
+    Handle null_in(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr));
+
+    std::wstring line;
+    for (size_t i = 0; i < command.size(); ++i) {
+        if (i)
+            line += L' ';
+        append_quoted(line, wide(command[i]));
+    }
+    std::wstring env = environment_block(spec.env);
+    const std::wstring cwd = dir.wstring();
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = null_in.get();
+    startup.hStdOutput = out_write.get();
+    startup.hStdError = err_write.get();
+    PROCESS_INFORMATION info{};
+    Handle job;
+    if (spec.memory_limit_mib > 0) {
+        *job.out() = CreateJobObjectW(nullptr, nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limit{};
+        limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+        limit.ProcessMemoryLimit = SIZE_T(spec.memory_limit_mib) << 20;
+        SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limit, sizeof limit);
+    }
+    std::optional<ClipboardTurn> turn;
+    std::optional<ClipboardHolder> holder;
+    if (spec.no_clipboard) {
+        turn.emplace();
+        holder.emplace();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                        CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW | CREATE_SUSPENDED,
+                        env.data(), cwd.c_str(), &startup, &info))
+        throw std::runtime_error("cannot start " + command[0] + " (Windows error " +
+                                 std::to_string(GetLastError()) + ")");
+    Handle process(info.hProcess), thread(info.hThread);
+    if (job.get())
+        AssignProcessToJobObject(job.get(), process.get());
+    ResumeThread(thread.get());
+    out_write.reset();
+    err_write.reset();
+
+    Outcome o;
+    bool killed = false;
+    for (;;) {
+        const bool ended = WaitForSingleObject(process.get(), 20) == WAIT_OBJECT_0;
+        take_available(out_read.get(), o.out);
+        take_available(err_read.get(), o.err);
+        if (ended)
+            break;
+        DialogSearch search{info.dwProcessId, {}};
+        EnumWindows(collect_dialog, reinterpret_cast<LPARAM>(&search));
+        for (HWND dialog : search.found) {
+            o.message_boxes.push_back(read_message_box(dialog));
+            // The box of MB_OK answers IDOK; the window goes with it.
+            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            for (int i = 0; i < 100 && IsWindow(dialog) && IsWindowVisible(dialog); ++i)
+                Sleep(10);
+        }
+        const double elapsed =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (elapsed > spec.timeout_seconds && !killed) {
+            TerminateProcess(process.get(), 1);
+            killed = true;
+        }
+    }
+    o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    PROCESS_MEMORY_COUNTERS memory{};
+    if (GetProcessMemoryInfo(process.get(), &memory, sizeof memory))
+        o.max_rss_kib = long(memory.PeakWorkingSetSize / 1024);
+    DWORD code = 0;
+    GetExitCodeProcess(process.get(), &code);
+    if (killed) {
+        o.signal = 9;
+    } else if (code >= 0xC0000000u) {
+        o.signal = 11; // an exception: access violation, stack overflow and the like
+    } else {
+        o.status = int(code);
+    }
+    o.out = crlf_to_lf(std::move(o.out));
+    o.err = crlf_to_lf(std::move(o.err));
+    return o;
+}
+
+} // namespace barpic::test

@@ -1,0 +1,167 @@
+// The GDI text renderer with the font it names. Under Wine the prefix must map "ＭＳ ゴシック"
+// to a Japanese gothic (scripts/test-windows does): Wine's own fallback draws empty boxes, which
+// a test that only counted black pixels would take for text.
+#include "platform/win32_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace barpic {
+namespace {
+
+// The black pixels of a text printed at (1, 1) on a fresh canvas, one string per row, and the
+// advance that printing gave.
+struct Printed {
+    std::vector<std::string> rows;
+    float advance = 0;
+};
+
+Printed print(GdiText &text, std::string_view s) {
+    Canvas canvas(text);
+    canvas.pen_x = 1;
+    canvas.pen_y = 1;
+    canvas.print(s);
+    Printed p;
+    p.advance = canvas.pen_x - 1;
+    for (int y = 0; y < 20; ++y) {
+        std::string row;
+        for (int x = 0; x < 40; ++x)
+            row += canvas.black(x, y) ? '#' : '.';
+        p.rows.push_back(row);
+    }
+    return p;
+}
+
+int count(const Printed &p) {
+    int n = 0;
+    for (const auto &row : p.rows)
+        for (char c : row)
+            n += c == '#';
+    return n;
+}
+
+std::string picture(const Printed &p) {
+    std::string s;
+    for (const auto &row : p.rows)
+        s += row + '\n';
+    return s;
+}
+
+TEST(GdiText, SelectsTheFaceItAsksFor) {
+    GdiText text;
+    const std::string face = text.face();
+    EXPECT_TRUE(face == "ＭＳ ゴシック" || face == "MS Gothic")
+        << "GDI chose \"" << face << "\": map the font to a Japanese gothic";
+}
+
+TEST(GdiText, DistinctCharactersHaveDistinctShapes) {
+    GdiText text;
+    const Printed one = print(text, "1");
+    const Printed dash = print(text, "-");
+    const Printed zero = print(text, "0");
+    const Printed star = print(text, "*");
+    for (const Printed *p : {&one, &dash, &zero, &star})
+        EXPECT_GT(count(*p), 0) << picture(*p);
+    // A font without these glyphs draws the same box for each of them.
+    EXPECT_NE(picture(one), picture(zero));
+    EXPECT_NE(picture(dash), picture(zero));
+    EXPECT_NE(picture(star), picture(zero));
+}
+
+TEST(GdiText, TheDashIsOneShortHorizontalStroke) {
+    GdiText text;
+    const Printed dash = print(text, "-");
+    int rows_with_ink = 0;
+    size_t widest = 0;
+    for (const auto &row : dash.rows) {
+        if (row.find('#') == std::string::npos)
+            continue;
+        ++rows_with_ink;
+        widest = std::max(widest, row.rfind('#') - row.find('#') + 1);
+    }
+    EXPECT_LE(rows_with_ink, 2) << picture(dash);
+    EXPECT_GE(widest, 3u) << picture(dash);
+}
+
+TEST(GdiText, TheOneHasAVerticalStroke) {
+    GdiText text;
+    const Printed one = print(text, "1");
+    int tallest = 0;
+    for (int x = 0; x < 40; ++x) {
+        int n = 0;
+        for (const auto &row : one.rows)
+            n += row[size_t(x)] == '#';
+        tallest = std::max(tallest, n);
+    }
+    EXPECT_GE(tallest, 7) << picture(one);
+}
+
+TEST(GdiText, DrawsFromTheTopOfTheCellAtThePen) {
+    GdiText text;
+    const Printed e = print(text, "E");
+    EXPECT_EQ(e.rows[0], std::string(40, '.'));
+    // A 13-pixel font: the capital stands within the cell below the pen.
+    int first = -1, last = -1;
+    for (int y = 0; y < 20; ++y)
+        if (e.rows[size_t(y)].find('#') != std::string::npos) {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+    EXPECT_GE(first, 1) << picture(e);
+    EXPECT_LE(last, 14) << picture(e);
+    EXPECT_GE(last - first + 1, 7) << picture(e);
+}
+
+TEST(GdiText, FixedPitchWithFullWidthKana) {
+    GdiText text;
+    const float digit = print(text, "0").advance;
+    EXPECT_GE(digit, 6);
+    EXPECT_LE(digit, 7);
+    EXPECT_EQ(print(text, "0123456789").advance, 10 * digit);
+    EXPECT_EQ(print(text, "ア").advance, 2 * digit);
+}
+
+TEST(GdiText, ShiftJisBytesReadAsTheirCharacters) {
+    GdiText text;
+    const Printed utf8 = print(text, "ア");
+    const Printed sjis = print(text, "\x83\x41");
+    EXPECT_EQ(picture(sjis), picture(utf8));
+    EXPECT_EQ(sjis.advance, utf8.advance);
+}
+
+TEST(GdiText, PaintsOnlyTheGlyphsInBlack) {
+    GdiText text;
+    Canvas canvas(text);
+    // A black column through the cell, as a bar drawn before the text would be.
+    canvas.line(3, 0, 20, true);
+    canvas.pen_x = 1;
+    canvas.pen_y = 1;
+    canvas.print("-");
+    const Printed dash = print(text, "-");
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            EXPECT_EQ(canvas.black(x, y), x == 3 || dash.rows[size_t(y)][size_t(x)] == '#')
+                << "at " << x << ", " << y;
+}
+
+TEST(GdiText, EmptyTextDrawsNothingAndDoesNotAdvance) {
+    GdiText text;
+    const Printed empty = print(text, "");
+    EXPECT_EQ(count(empty), 0);
+    EXPECT_EQ(empty.advance, 0);
+}
+
+TEST(GdiText, TextStartingLeftOfTheOriginKeepsItsAdvance) {
+    GdiText text;
+    Canvas canvas(text);
+    canvas.pen_x = -20;
+    canvas.pen_y = 0;
+    canvas.print("0123456789");
+    EXPECT_EQ(canvas.pen_x, -20 + print(text, "0123456789").advance);
+}
+
+} // namespace
+} // namespace barpic
