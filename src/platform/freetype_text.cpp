@@ -7,6 +7,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 #include <iconv.h>
 
 #include <array>
@@ -140,7 +141,7 @@ public:
         if (text.empty())
             return 0;
         load();
-        const int baseline = y + int((face_->size->metrics.ascender + 32) >> 6);
+        const int baseline = y + ascent_;
         int pen = x;
         for (char32_t cp : decode(text)) {
             if (FT_Load_Char(face_, cp, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
@@ -173,10 +174,18 @@ private:
         if (FT_Set_Pixel_Sizes(face_, 0, pixel_size) != 0)
             throw RunError(Fault::unavailable,
                            "the font \"" + font.path + "\" has no 13-pixel size");
+        // The cell's top is where Windows puts it: the Windows ascent of the font, rounded to
+        // the nearest pixel (FreeType's own ascender is rounded up, a row lower for IPAGothic).
+        FT_Long units = face_->ascender;
+        if (auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
+            os2 && os2->version != 0xFFFF && os2->usWinAscent > 0)
+            units = os2->usWinAscent;
+        ascent_ = int((FT_MulFix(units, face_->size->metrics.y_scale) + 32) >> 6);
     }
 
     FT_Library library_ = nullptr;
     FT_Face face_ = nullptr;
+    int ascent_ = 0;
 };
 
 } // namespace

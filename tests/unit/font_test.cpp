@@ -43,6 +43,17 @@ TEST(Font, DigitsAreNarrowGlyphsInsideTheirCell) {
     EXPECT_LT(i.bottom, 30 + 13);
 }
 
+TEST(Font, BaselineSitsAtTheWindowsAscent) {
+    // IPAGothic's Windows ascent is 1802 of 2048 units, 11.4 rows at 13 pixels: the baseline is
+    // row 11, and the hinted "E" ends on row 9, where GDI draws it too (scripts/test-windows
+    // compares whole pictures of the two builds). FreeType's own ascender, rounded up, would
+    // put everything a row lower.
+    auto text = make_system_text();
+    Canvas canvas(*text);
+    text->print(canvas, 0, 0, "E");
+    EXPECT_EQ(ink(canvas, 20, 20).bottom, 9);
+}
+
 TEST(Font, ShiftJisAndUtf8DrawTheSameGlyphs) {
     auto text = make_system_text();
     Canvas utf8(*text), sjis(*text);
