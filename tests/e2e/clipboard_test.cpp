@@ -80,7 +80,7 @@ std::optional<Bitmap> decode_png(const std::string &bytes) {
 TEST(Clipboard, PictureReadsBackWithXclip) {
     Xvfb x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
-    RunSpec desktop;
+    RunOptions desktop;
     desktop.env = {{"DISPLAY", x.display()}, {"WAYLAND_DISPLAY", ""}};
 
     ScratchDir dir;
@@ -108,9 +108,9 @@ TEST(Clipboard, PictureReadsBackWithXclip) {
 TEST(Clipboard, NoToolIsReportedWithThePackageToInstall) {
     ScratchDir dir;
     dir.write("BAR.TXT", "0,40,1,1,1,1,label,AB\n");
-    RunSpec spec;
-    spec.env = {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", ""}, {"PATH", "/nonexistent"}};
-    auto o = run_barpic(dir.path(), spec);
+    RunOptions options;
+    options.env = {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", ""}, {"PATH", "/nonexistent"}};
+    auto o = run_barpic(dir.path(), options);
     EXPECT_EQ(o.status, 69);
     EXPECT_EQ(o.err, "barpic: cannot start xclip: No such file or directory (install the xclip "
                      "package)\n");

@@ -185,11 +185,11 @@ TEST(Hostile, EveryInputEndsCleanlyWithinBounds) {
         c.setup(dir);
         const auto before = dir.listing();
 
-        RunSpec spec;
-        spec.timeout_seconds = 2 * time_limit;
-        spec.memory_limit_mib = sanitized ? 0 : memory_limit_mib;
-        spec.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
-        const auto o = run_barpic(dir.path(), spec);
+        RunOptions options;
+        options.timeout_seconds = 2 * time_limit;
+        options.memory_limit_mib = sanitized ? 0 : memory_limit_mib;
+        options.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+        const auto o = run_barpic(dir.path(), options);
 
         EXPECT_EQ(o.signal, 0) << o.err;
         EXPECT_LT(o.seconds, time_limit);

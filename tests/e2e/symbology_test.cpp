@@ -110,9 +110,9 @@ TEST_P(SymbologyFindings, WarnPlainlyAndRefuseUnderStrict) {
 
     ScratchDir strict;
     strict.write("BAR.TXT", bar_txt(b.job));
-    RunSpec spec;
-    spec.args = {"--strict"};
-    auto s = run_barpic(strict.path(), spec);
+    RunOptions options;
+    options.args = {"--strict"};
+    auto s = run_barpic(strict.path(), options);
     EXPECT_EQ(s.status, b.findings.empty() ? 0 : 65);
     EXPECT_EQ(s.err, errors);
     EXPECT_EQ(strict.listing(),
@@ -207,10 +207,10 @@ TEST(Nw7, EmptyDataWithCheckCharacterEndsTheJob) {
     for (bool strict : {false, true}) {
         ScratchDir dir;
         dir.write("BAR.TXT", bar_txt({1, "", 0}));
-        RunSpec spec;
+        RunOptions options;
         if (strict)
-            spec.args = {"--strict"};
-        auto o = run_barpic(dir.path(), spec);
+            options.args = {"--strict"};
+        auto o = run_barpic(dir.path(), options);
         EXPECT_EQ(o.status, 65);
         EXPECT_EQ(o.err, "barpic: BAR.TXT field 8 (bar_data): NW-7 data is empty, so there is no "
                          "place for the check character\n");

@@ -191,9 +191,9 @@ TEST(Clipboard, HoldsThePictureTheFileWouldHold) {
 TEST(Clipboard, HeldByAnotherProgramIsReportedAndNoFileWritten) {
     ScratchDir dir;
     dir.write("BAR.TXT", "0,40,1,1,1,1,label,CODE39\r\n");
-    RunSpec spec;
-    spec.no_clipboard = true; // the runner keeps it open while barpic runs
-    const Outcome o = run_barpic(dir.path(), spec);
+    RunOptions options;
+    options.no_clipboard = true; // the runner keeps it open while barpic runs
+    const Outcome o = run_barpic(dir.path(), options);
     EXPECT_EQ(o.status, 69);
     EXPECT_EQ(o.err.rfind("barpic: no clipboard: another program keeps it open (", 0), 0u) << o.err;
     EXPECT_EQ(dir.listing(), std::vector<std::string>{"BAR.TXT"});

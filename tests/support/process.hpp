@@ -28,7 +28,7 @@ struct Outcome {
     std::vector<ShownMessageBox> message_boxes; // Windows only: the desktop's message boxes
 };
 
-struct RunSpec {
+struct RunOptions {
     std::vector<std::string> args;
     std::map<std::string, std::string> env; // set (or, with an empty value, removed)
     double timeout_seconds = 20;
@@ -38,17 +38,17 @@ struct RunSpec {
     bool no_clipboard = false;
 };
 
-inline RunSpec with_args(std::vector<std::string> args) {
-    RunSpec spec;
-    spec.args = std::move(args);
-    return spec;
+inline RunOptions with_args(std::vector<std::string> args) {
+    RunOptions options;
+    options.args = std::move(args);
+    return options;
 }
 // No desktop session: the clipboard cannot be reached.
-inline RunSpec without_display() {
-    RunSpec spec;
-    spec.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
-    spec.no_clipboard = true;
-    return spec;
+inline RunOptions without_display() {
+    RunOptions options;
+    options.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    options.no_clipboard = true;
+    return options;
 }
 
 // A file name given as bytes: on Windows decoded as UTF-8 when valid, else in the ANSI code page,
@@ -76,11 +76,11 @@ private:
 std::vector<std::string> barpic_command();
 
 Outcome run_in(const std::filesystem::path &dir, const std::vector<std::string> &command,
-               const RunSpec &spec = {});
-inline Outcome run_barpic(const std::filesystem::path &dir, const RunSpec &spec = {}) {
+               const RunOptions &options = {});
+inline Outcome run_barpic(const std::filesystem::path &dir, const RunOptions &options = {}) {
     auto command = barpic_command();
-    command.insert(command.end(), spec.args.begin(), spec.args.end());
-    return run_in(dir, command, spec);
+    command.insert(command.end(), options.args.begin(), options.args.end());
+    return run_in(dir, command, options);
 }
 
 // A fresh folder under the system's temporary folder, removed with everything in it.

@@ -19,7 +19,7 @@
 namespace barpic::test {
 
 Outcome run_in(const std::filesystem::path &dir, const std::vector<std::string> &command,
-               const RunSpec &spec) {
+               const RunOptions &options) {
     int out_pipe[2], err_pipe[2];
     if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
@@ -32,14 +32,15 @@ Outcome run_in(const std::filesystem::path &dir, const std::vector<std::string> 
         dup2(null_in, 0);
         if (chdir(dir.c_str()) != 0)
             _exit(127);
-        for (const auto &[k, v] : spec.env) {
+        for (const auto &[k, v] : options.env) {
             if (v.empty())
                 unsetenv(k.c_str());
             else
                 setenv(k.c_str(), v.c_str(), 1);
         }
-        if (spec.memory_limit_mib > 0) {
-            rlimit lim{rlim_t(spec.memory_limit_mib) << 20, rlim_t(spec.memory_limit_mib) << 20};
+        if (options.memory_limit_mib > 0) {
+            rlimit lim{rlim_t(options.memory_limit_mib) << 20, rlim_t(options.memory_limit_mib)
+                                                                   << 20};
             setrlimit(RLIMIT_AS, &lim);
         }
         std::vector<char *> argv;
@@ -59,7 +60,7 @@ Outcome run_in(const std::filesystem::path &dir, const std::vector<std::string> 
     while (open_fds > 0) {
         double elapsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (elapsed > spec.timeout_seconds && !killed) {
+        if (elapsed > options.timeout_seconds && !killed) {
             kill(pid, SIGKILL);
             killed = true;
         }

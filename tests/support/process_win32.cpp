@@ -70,7 +70,7 @@ void append_quoted(std::wstring &line, const std::wstring &arg) {
     line += L'"';
 }
 
-// This process's environment with the spec's changes; names compare without case.
+// This process's environment with the options's changes; names compare without case.
 std::wstring environment_block(const std::map<std::string, std::string> &changes) {
     std::map<std::wstring, std::wstring> vars;
     auto key = [](std::wstring name) {
@@ -231,7 +231,7 @@ std::filesystem::path path_of(const std::string &name) {
 }
 
 Outcome run_in(const std::filesystem::path &dir, const std::vector<std::string> &command,
-               const RunSpec &spec) {
+               const RunOptions &options) {
     if (command.empty())
         throw std::invalid_argument("run_in: empty command");
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -252,7 +252,7 @@ Outcome run_in(const std::filesystem::path &dir, const std::vector<std::string> 
             line += L' ';
         append_quoted(line, wide(command[i]));
     }
-    std::wstring env = environment_block(spec.env);
+    std::wstring env = environment_block(options.env);
     const std::wstring cwd = dir.wstring();
 
     STARTUPINFOW startup{};
@@ -263,16 +263,16 @@ Outcome run_in(const std::filesystem::path &dir, const std::vector<std::string> 
     startup.hStdError = err_write.get();
     PROCESS_INFORMATION info{};
     Handle job;
-    if (spec.memory_limit_mib > 0) {
+    if (options.memory_limit_mib > 0) {
         *job.out() = CreateJobObjectW(nullptr, nullptr);
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limit{};
         limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
-        limit.ProcessMemoryLimit = SIZE_T(spec.memory_limit_mib) << 20;
+        limit.ProcessMemoryLimit = SIZE_T(options.memory_limit_mib) << 20;
         SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limit, sizeof limit);
     }
     std::optional<ClipboardTurn> turn;
     std::optional<ClipboardHolder> holder;
-    if (spec.no_clipboard) {
+    if (options.no_clipboard) {
         turn.emplace();
         holder.emplace();
     }
@@ -308,7 +308,7 @@ Outcome run_in(const std::filesystem::path &dir, const std::vector<std::string> 
         }
         const double elapsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (elapsed > spec.timeout_seconds && !killed) {
+        if (elapsed > options.timeout_seconds && !killed) {
             TerminateProcess(process.get(), 1);
             killed = true;
         }
