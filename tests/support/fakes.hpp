@@ -90,6 +90,15 @@ struct FakeServices {
     FakeMessageBox message_box;
     std::ostringstream diagnostics;
     Services services{files, text, clipboard, message_box, diagnostics};
+
+    // Names of the files written, BAR.TXT aside.
+    std::vector<std::string> outputs() const {
+        std::vector<std::string> names;
+        for (const auto &[name, bytes] : files.files)
+            if (name != "BAR.TXT")
+                names.push_back(name);
+        return names;
+    }
 };
 
 } // namespace barpic::test

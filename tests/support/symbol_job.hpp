@@ -53,15 +53,22 @@ struct FakeRun {
         auto it = fake.files.files.find("label.txt");
         return it == fake.files.files.end() ? std::nullopt : std::optional(it->second);
     }
-    // Names of the files written, BAR.TXT aside.
-    std::vector<std::string> outputs() const {
-        std::vector<std::string> names;
-        for (const auto &[name, bytes] : fake.files.files)
-            if (name != "BAR.TXT")
-                names.push_back(name);
-        return names;
-    }
+    std::vector<std::string> outputs() const { return fake.outputs(); }
 };
+
+// A row of a symbol table: the data, what the run completes it to, and the characters whose
+// patterns the symbol shows (for ITF the digits, for JAN the digits the modules show).
+struct SymbolCase {
+    const char *name;
+    std::string data;
+    int chk_sw;
+    std::string completed; // what the echo file and the text line get
+    std::string drawn;
+};
+
+inline void PrintTo(const SymbolCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 // The encoder of j.code_type called on its own, with the canvas kept whole: every column it drew
 // (the crop of a run drops the last one) and the rows down to bar_height + 6.

@@ -10,6 +10,7 @@ namespace {
 using test::Encoded;
 using test::FakeRun;
 using test::JobSpec;
+using test::SymbolCase;
 
 // ISO/IEC 16388 Table 1, the nine elements of each character (bar, space, bar, ... bar), written
 // as narrow (n) and wide (w) in the standard's element order.
@@ -61,18 +62,6 @@ TEST(Chkdgt39, Modulus43OverTheDataAlone) {
         chkdgt39(job, c.data);
         EXPECT_EQ(job.chk_char, c.check) << '"' << c.data << '"';
     }
-}
-
-struct SymbolCase {
-    const char *name;
-    std::string data;
-    int chk_sw;
-    std::string completed; // what the echo file and the text line get
-    std::string drawn;     // the characters whose patterns make up the symbol
-};
-
-void PrintTo(const SymbolCase &c, std::ostream *os) {
-    *os << c.name;
 }
 
 class Code39Symbols : public testing::TestWithParam<SymbolCase> {};

@@ -10,6 +10,7 @@ namespace {
 using test::Encoded;
 using test::FakeRun;
 using test::JobSpec;
+using test::SymbolCase;
 
 // ISO/IEC 16390 Table 1: the five elements of digits 0 to 9, narrow (n) or wide (w).
 constexpr std::array<std::string_view, 10> iso_16390 = {
@@ -46,18 +47,6 @@ TEST(ItfTable, HoldsTheStandardDigits) {
             elements += (tbli_values[d] & mask) ? 'w' : 'n';
         EXPECT_EQ(elements, iso_16390[d]) << "digit " << d;
     }
-}
-
-struct SymbolCase {
-    const char *name;
-    std::string data;
-    int chk_sw;
-    std::string completed; // check digit and leading "0" included
-    std::string drawn;     // the digits the elements show
-};
-
-void PrintTo(const SymbolCase &c, std::ostream *os) {
-    *os << c.name;
 }
 
 class ItfSymbols : public testing::TestWithParam<SymbolCase> {};

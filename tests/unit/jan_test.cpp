@@ -10,6 +10,7 @@ namespace {
 using test::Encoded;
 using test::FakeRun;
 using test::JobSpec;
+using test::SymbolCase;
 
 // ISO/IEC 15420 number sets A, B and C, the seven modules of digits 0 to 9, 1 for dark.
 constexpr std::array<std::string_view, 10> set_a = {"0001101", "0011001", "0010011", "0111101",
@@ -95,18 +96,6 @@ TEST(Chkdgtj, Modulus10WithWeightsThreeAndOneFromTheRight) {
         chkdgtj(job, c.data);
         EXPECT_EQ(job.chk_char, c.check) << '"' << c.data << '"';
     }
-}
-
-struct SymbolCase {
-    const char *name;
-    std::string data;
-    int chk_sw;
-    std::string completed; // what the echo file and the text line get
-    std::string drawn;     // the digits the modules show
-};
-
-void PrintTo(const SymbolCase &c, std::ostream *os) {
-    *os << c.name;
 }
 
 class JanSymbols : public testing::TestWithParam<SymbolCase> {};

@@ -10,6 +10,7 @@ namespace {
 using test::Encoded;
 using test::FakeRun;
 using test::JobSpec;
+using test::SymbolCase;
 
 // The NW-7 (Codabar) wide/narrow table of JIS X 0503: seven elements, bar, space, ... bar.
 const std::map<char, std::string_view> codabar = {
@@ -66,18 +67,6 @@ TEST(Chkdgt7, Modulus16OverStartStopAndData) {
         chkdgt7(job, c.data);
         EXPECT_EQ(job.chk_char, c.check) << '"' << c.data << '"';
     }
-}
-
-struct SymbolCase {
-    const char *name;
-    std::string data;
-    int chk_sw;
-    std::string completed; // what the echo file and the text line get
-    std::string drawn;     // the characters whose patterns make up the symbol
-};
-
-void PrintTo(const SymbolCase &c, std::ostream *os) {
-    *os << c.name;
 }
 
 class Nw7Symbols : public testing::TestWithParam<SymbolCase> {};

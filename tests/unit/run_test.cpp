@@ -15,14 +15,7 @@ struct JobRun {
         status = run_job(fake.services, options);
     }
     std::string err() const { return fake.diagnostics.str(); }
-    // The files written, BAR.TXT aside.
-    std::vector<std::string> outputs() const {
-        std::vector<std::string> names;
-        for (const auto &[name, bytes] : fake.files.files)
-            if (name != "BAR.TXT")
-                names.push_back(name);
-        return names;
-    }
+    std::vector<std::string> outputs() const { return fake.outputs(); }
     std::optional<test::Bitmap> bmp(const std::string &name) const {
         auto it = fake.files.files.find(name);
         if (it == fake.files.files.end())
