@@ -13,6 +13,8 @@
 #include "symbology/jan.hpp"
 #include "symbology/nw7.hpp"
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -144,6 +146,23 @@ inline std::vector<std::string> cut_like(const std::string &actual,
     if (at < actual.size())
         out.push_back(actual.substr(at));
     return out;
+}
+
+// Row 0 of an encoded symbol: `zone` light columns at each end, counted into q_width on the left,
+// and the expected pieces between them.
+inline void expect_between_zones(const Encoded &e, int zone,
+                                 const std::vector<std::string> &expected) {
+    EXPECT_EQ(e.job.q_width, zone);
+    EXPECT_EQ(cut_like(e.row(0, zone, -zone), expected), expected);
+    EXPECT_EQ(e.row(0, 0, zone), std::string(size_t(zone), '0'));
+    EXPECT_EQ(e.row(0, -zone), std::string(size_t(zone), '0'));
+}
+
+// The whole run of the job hands the completed data to the echo file.
+inline void expect_echo(const JobSpec &j, const std::string &completed) {
+    FakeRun run(j);
+    ASSERT_EQ(run.status, 0) << run.err();
+    EXPECT_EQ(run.echo(), completed + "\r\n");
 }
 
 } // namespace barpic::test

@@ -75,9 +75,7 @@ TEST_P(Code39Symbols, DrawTheStandardPatternsBetweenQuietZones) {
     EXPECT_EQ(test::cut_like(e.row(0, 10, -10), expected), expected);
     EXPECT_EQ(e.job.bar_data, "");
 
-    FakeRun run(JobSpec{0, c.data, c.chk_sw, 1, 0});
-    ASSERT_EQ(run.status, 0) << run.err();
-    EXPECT_EQ(run.echo(), c.completed + "\r\n");
+    test::expect_echo(JobSpec{0, c.data, c.chk_sw, 1, 0}, c.completed);
 }
 
 INSTANTIATE_TEST_SUITE_P(

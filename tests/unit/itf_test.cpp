@@ -57,14 +57,9 @@ TEST_P(ItfSymbols, DrawInterleavedPairsBetweenStartAndStop) {
     const auto expected = expected_columns(c.drawn);
     // 10 + 4 + 18 for each pair + 5 + 10 columns.
     ASSERT_EQ(e.job.cur_x, 29 + 18 * int(c.drawn.size() / 2));
-    EXPECT_EQ(test::cut_like(e.row(0, 10, -10), expected), expected);
-    EXPECT_EQ(e.row(0, 0, 10), std::string(10, '0'));
-    EXPECT_EQ(e.row(0, -10), std::string(10, '0'));
-    EXPECT_EQ(e.job.q_width, 10);
+    test::expect_between_zones(e, 10, expected);
 
-    FakeRun run(JobSpec{3, c.data, c.chk_sw, 1, 0});
-    ASSERT_EQ(run.status, 0) << run.err();
-    EXPECT_EQ(run.echo(), c.completed + "\r\n");
+    test::expect_echo(JobSpec{3, c.data, c.chk_sw, 1, 0}, c.completed);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -105,14 +105,9 @@ TEST_P(JanSymbols, DrawTheStandardModulesBetweenTheMargins) {
     Encoded e(JobSpec{2, c.data, c.chk_sw, 1, 0});
     const int margin = c.completed.size() == 8 ? 7 : 14;
     const auto expected = expected_columns(c.drawn);
-    EXPECT_EQ(e.job.q_width, margin);
-    EXPECT_EQ(test::cut_like(e.row(0, margin, -margin), expected), expected);
-    EXPECT_EQ(e.row(0, 0, margin), std::string(size_t(margin), '0'));
-    EXPECT_EQ(e.row(0, -margin), std::string(size_t(margin), '0'));
+    test::expect_between_zones(e, margin, expected);
 
-    FakeRun run(JobSpec{2, c.data, c.chk_sw, 1, 0});
-    ASSERT_EQ(run.status, 0) << run.err();
-    EXPECT_EQ(run.echo(), c.completed + "\r\n");
+    test::expect_echo(JobSpec{2, c.data, c.chk_sw, 1, 0}, c.completed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
