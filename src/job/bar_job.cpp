@@ -2,7 +2,6 @@
 
 #include "job/chars.hpp"
 #include "job/run_error.hpp"
-#include "symbology/findings.hpp"
 
 #include <cmath>
 #include <cstdlib>
@@ -33,7 +32,7 @@ double Value::to_number() const {
     case Kind::text:
         break;
     }
-    // Text converts as the desktop runtime did: blanks around the number are allowed.
+    // Text converts with blanks around the number allowed: " 40" is 40, as a quoted field may hold.
     std::string_view s = text_;
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
@@ -42,7 +41,7 @@ double Value::to_number() const {
     if (auto n = parse_number(s))
         return *n;
     // Escaped, so that a quoted field holding a line end still gives a one-line diagnostic.
-    const std::string head = shown(std::string_view(text_).substr(0, 40), is_valid_utf8(text_)) +
+    const std::string head = escaped(std::string_view(text_).substr(0, 40), is_valid_utf8(text_)) +
                              (text_.size() > 40 ? "..." : "");
     throw RunError(Fault::type_mismatch, (origin.empty() ? std::string("value") : origin) + ": \"" +
                                              head + "\" is not a number");

@@ -66,4 +66,24 @@ std::string_view Chars::sub(size_t from, size_t n) const {
     return s_.substr(i, end - i);
 }
 
+std::string escaped(std::string_view text, bool utf8) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : text) {
+        auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F || (b >= 0x80 && !utf8)) {
+            out += "\\x";
+            out += hex[b >> 4];
+            out += hex[b & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string quoted(std::string_view path) {
+    return "\"" + escaped(path, is_valid_utf8(path)) + "\"";
+}
+
 } // namespace barpic

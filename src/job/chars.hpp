@@ -1,9 +1,10 @@
 // Characters of a data string. Data is bytes as read; a character is one UTF-8 sequence when the
 // whole string is valid UTF-8, else one Shift_JIS character (a lead byte and the byte after it),
-// so that Japanese text counts as the desktop program counted it.
+// so that Japanese text saved by a Windows editor counts one character a glyph.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace barpic {
@@ -34,5 +35,11 @@ private:
     std::string_view s_;
     bool utf8_;
 };
+
+// Text as a diagnostic shows it: control bytes, and bytes of text that is not UTF-8, as \xNN, so
+// that a diagnostic stays one readable line.
+std::string escaped(std::string_view text, bool utf8);
+// A path as a diagnostic names it: escaped, in double quotes.
+std::string quoted(std::string_view path);
 
 } // namespace barpic

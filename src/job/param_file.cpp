@@ -1,7 +1,7 @@
 #include "job/param_file.hpp"
 
+#include "job/outputs.hpp"
 #include "job/run_error.hpp"
-#include "platform/file_ops.hpp"
 
 #include <array>
 #include <charconv>

@@ -1,8 +1,9 @@
 #include "job/run.hpp"
 
+#include "image/bmp.hpp"
+#include "job/outputs.hpp"
 #include "job/param_file.hpp"
 #include "job/run_error.hpp"
-#include "platform/bmp.hpp"
 #include "raster/columns.hpp"
 #include "symbology/code39.hpp"
 #include "symbology/itf.hpp"
@@ -17,7 +18,7 @@ namespace {
 
 // Every encoder compares these fields with numbers; checking them before anything is drawn
 // means that a field which is no number never leaves an echo file behind.
-void require_numbers(const BarJob &job) {
+void check_fields(const BarJob &job) {
     for (const Value *v :
          {&job.code_type, &job.bar_height, &job.text_sw, &job.chk_sw, &job.file_sw, &job.out_sw})
         v->to_number();
@@ -55,7 +56,7 @@ void Main(BarJob &job, Services &services) {
     job.max_y = 0;
 
     data_read(job, services.files);
-    require_numbers(job);
+    check_fields(job);
 
     if (job.code_type == 0)
         bar_prn39(job, canvas, services.files);

@@ -6,8 +6,8 @@
 
 namespace barpic {
 
-// The numbers follow the run-time error numbers of the original desktop program, so that the two
-// messages stay tied to the same causes; every other number is ours.
+// Each fault keeps a fixed run-time error number: 53 and 62 choose the two messages, and the others
+// keep a fault apart from every other.
 enum class Fault : int {
     overflow = 6,        // a count that does not fit its integer
     type_mismatch = 13,  // text where a number is needed

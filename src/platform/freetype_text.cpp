@@ -3,6 +3,7 @@
 #include "job/chars.hpp"
 #include "job/run_error.hpp"
 #include "platform/services.hpp"
+#include "raster/canvas.hpp"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -28,7 +29,7 @@ struct FontFile {
     int index = 0;
 };
 
-// The font the desktop program names, then metric-compatible Japanese gothics; only an exact
+// The font the text line is drawn in, then metric-compatible Japanese gothics; only an exact
 // family match counts for these, since fontconfig otherwise offers any font at all.
 constexpr std::array<const char *, 5> families = {"ＭＳ ゴシック", "MS Gothic", "IPAGothic",
                                                   "VL Gothic", "Noto Sans Mono CJK JP"};

@@ -1,7 +1,7 @@
 // The desktop services on Linux: the clipboard, given the picture as PNG through wl-copy
 // (Wayland) or xclip (X11), which keep serving it after barpic has ended; messages on stderr.
+#include "image/png.hpp"
 #include "job/run_error.hpp"
-#include "platform/png.hpp"
 #include "platform/services.hpp"
 
 #include <cerrno>

@@ -2,7 +2,6 @@
 #include "job/chars.hpp"
 #include "job/run_error.hpp"
 #include "platform/services.hpp"
-#include "symbology/findings.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -16,11 +15,6 @@ namespace {
 
 std::string os_error(int err) {
     return std::strerror(err);
-}
-
-// A path as a diagnostic quotes it: a name may hold line ends and other control bytes.
-std::string quoted(const std::string &path) {
-    return "\"" + shown(path, is_valid_utf8(path)) + "\"";
 }
 
 class PosixFileOps : public FileOps {

@@ -2,14 +2,48 @@
 // tests and other platforms put their own in place.
 #pragma once
 
-#include "platform/canvas.hpp"
-#include "platform/file_ops.hpp"
-
+#include <cstddef>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 namespace barpic {
+
+class Canvas;
+class Picture;
+
+class FileOps {
+public:
+    struct ReadResult {
+        bool found = false;
+        std::string bytes;
+        bool complete = true; // false when the file holds more than was read
+    };
+    virtual ~FileOps() = default;
+
+    // Up to `limit` bytes of the file; found is false only when the file does not exist.
+    virtual ReadResult read(const std::string &path, size_t limit) = 0;
+
+    // The steps of an atomic write. Each throws RunError naming `target`; `remove` never throws.
+    virtual int create_temp(const std::string &target, std::string &temp_path) = 0;
+    virtual void write(int handle, const void *data, size_t size, const std::string &target) = 0;
+    virtual void close(int handle, const std::string &target) = 0;
+    virtual void rename(const std::string &temp_path, const std::string &target) = 0;
+    virtual void remove(const std::string &temp_path) noexcept = 0;
+    // Closes a handle after a failure; errors are of no interest then.
+    virtual void discard(int handle) noexcept = 0;
+};
+
+// Draws the human-readable line's glyphs. The font is looked up on the first call only, so a
+// run without a text line does no font work.
+class TextRenderer {
+public:
+    virtual ~TextRenderer() = default;
+    // Paints the glyphs of `text` (UTF-8, or Shift_JIS when not valid UTF-8) in black, the
+    // top-left corner of the first character cell at (x, y); returns the advance in pixels.
+    virtual int print(Canvas &canvas, int x, int y, std::string_view text) = 0;
+};
 
 class Clipboard {
 public:
@@ -33,7 +67,7 @@ struct Services {
     std::ostream &diagnostics; // one line per failure or warning
 };
 
-// The adapters of the platform barpic was built for.
+// The adapters of the system barpic runs on.
 std::unique_ptr<FileOps> make_system_file_ops();
 std::unique_ptr<TextRenderer> make_system_text();
 std::unique_ptr<Clipboard> make_system_clipboard();

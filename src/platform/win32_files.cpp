@@ -4,7 +4,6 @@
 #include "job/run_error.hpp"
 #include "platform/services.hpp"
 #include "platform/win32_strings.hpp"
-#include "symbology/findings.hpp"
 
 #include <windows.h>
 
@@ -17,11 +16,6 @@ namespace {
 
 std::wstring wide_path(const std::string &path) {
     return to_wide(path, CP_ACP);
-}
-
-// A path as a diagnostic quotes it: a name may hold line ends and other control bytes.
-std::string quoted(const std::string &path) {
-    return "\"" + shown(path, is_valid_utf8(path)) + "\"";
 }
 
 std::string last_error_text() {

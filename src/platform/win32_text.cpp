@@ -3,6 +3,7 @@
 #include "job/run_error.hpp"
 #include "platform/services.hpp"
 #include "platform/win32_strings.hpp"
+#include "raster/canvas.hpp"
 
 #include <windows.h>
 

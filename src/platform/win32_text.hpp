@@ -2,7 +2,8 @@
 // (13 pixels at 96 dpi), Shift_JIS character set, weight 400, without anti-aliasing.
 #pragma once
 
-#include "platform/canvas.hpp"
+#include "platform/services.hpp"
+#include "raster/canvas.hpp"
 
 #include <memory>
 #include <string>

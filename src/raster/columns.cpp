@@ -1,7 +1,7 @@
 #include "raster/columns.hpp"
 
 #include "job/run_error.hpp"
-#include "platform/canvas.hpp"
+#include "raster/canvas.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "raster/text_line.hpp"
 
 #include "job/chars.hpp"
-#include "platform/canvas.hpp"
+#include "raster/canvas.hpp"
 
 namespace barpic {
 

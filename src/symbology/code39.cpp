@@ -2,8 +2,8 @@
 
 #include "job/chars.hpp"
 #include "raster/columns.hpp"
+#include "symbology/encoder_steps.hpp"
 #include "symbology/findings.hpp"
-#include "symbology/outline.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -44,7 +44,7 @@ Findings findings(std::string_view data) {
     const Chars chars(data);
     chars.for_each([&](std::string_view ch, size_t position) {
         std::string where =
-            "\"" + shown(ch, chars.utf8()) + "\" at position " + std::to_string(position);
+            "\"" + escaped(ch, chars.utf8()) + "\" at position " + std::to_string(position);
         if (ch == "*")
             out.add("Code 39 data holds the start/stop character " + where,
                     "drawn as a start/stop character");
@@ -61,10 +61,9 @@ void draw_character(BarJob &job, Canvas &canvas, std::string_view ch, int &bars,
     if (auto group = find_in(space_groups, ch))
         spaces = job.tbl39_spc.at(*group);
     // Five bars, each followed by a space; the fifth space, tested with no bit, is always thin.
-    for (double mask = 16; mask >= 1; mask /= 2) {
-        auto bit = static_cast<int>(mask);
-        (bars & bit) ? bar_f_prn(job, canvas, dark) : bar_h_prn(job, canvas, dark);
-        (spaces & (bit >> 1)) ? bar_f_prn(job, canvas, light) : bar_h_prn(job, canvas, light);
+    for (int mask = 16; mask >= 1; mask /= 2) {
+        (bars & mask) ? bar_f_prn(job, canvas, dark) : bar_h_prn(job, canvas, dark);
+        (spaces & (mask >> 1)) ? bar_f_prn(job, canvas, light) : bar_h_prn(job, canvas, light);
     }
     bar_h_prn(job, canvas, light);
 }
@@ -86,18 +85,18 @@ void bar_prn39(BarJob &job, Canvas &canvas, FileOps &files) {
         job.bar_data += job.chk_char;
     }
     job.bar_data = "*" + job.bar_data + "*";
-    const std::string saved = job.bar_data;
+    const std::string completed = job.bar_data;
 
     leading_quiet_zone(job, canvas);
     // 17 columns a character: 8 thin and 3 thick elements.
     int bars = 0;
     int spaces = 0;
-    Chars(saved).for_each(
+    Chars(completed).for_each(
         [&](std::string_view ch, size_t) { draw_character(job, canvas, ch, bars, spaces); });
     job.bar_data.clear();
     bar_q_prn(job, canvas);
 
-    print_and_echo(job, canvas, files, saved);
+    print_and_echo(job, canvas, files, completed);
 }
 
 } // namespace barpic

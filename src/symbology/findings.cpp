@@ -34,20 +34,4 @@ void report(BarJob &job, const Findings &findings) {
     throw RunError(Fault::bad_value, lines);
 }
 
-std::string shown(std::string_view character, bool utf8) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (char c : character) {
-        auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F || (b >= 0x80 && !utf8)) {
-            out += "\\x";
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 } // namespace barpic

@@ -28,8 +28,4 @@ private:
 // Adds the findings to job.warnings, or throws RunError (bad value) when job.strict is set.
 void report(BarJob &job, const Findings &findings);
 
-// A character as a diagnostic shows it: control bytes, and bytes of text that is not UTF-8, as
-// \xNN, so that a diagnostic stays one readable line.
-std::string shown(std::string_view character, bool utf8);
-
 } // namespace barpic

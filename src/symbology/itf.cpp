@@ -2,9 +2,8 @@
 
 #include "job/chars.hpp"
 #include "raster/columns.hpp"
-#include "symbology/findings.hpp"
-#include "symbology/jan.hpp"
-#include "symbology/outline.hpp"
+#include "symbology/digits.hpp"
+#include "symbology/encoder_steps.hpp"
 
 namespace barpic {
 

@@ -3,24 +3,14 @@
 #include "job/chars.hpp"
 #include "job/run_error.hpp"
 #include "raster/columns.hpp"
-#include "symbology/findings.hpp"
-#include "symbology/outline.hpp"
+#include "symbology/digits.hpp"
+#include "symbology/encoder_steps.hpp"
 
 #include <cstdint>
 #include <limits>
 #include <vector>
 
 namespace barpic {
-
-void add_digit_findings(Findings &out, std::string_view data, std::string_view symbology) {
-    const Chars chars(data);
-    chars.for_each([&](std::string_view ch, size_t position) {
-        if (ch.size() != 1 || ch[0] < '0' || ch[0] > '9')
-            out.add(std::string(symbology) + " cannot encode \"" + shown(ch, chars.utf8()) +
-                        "\" at position " + std::to_string(position) + " (digits only)",
-                    "drawn as 0");
-    });
-}
 
 namespace {
 
@@ -35,11 +25,10 @@ Findings jan_findings(std::string_view data, bool adds_check) {
                 "the picture is no EAN symbol");
     } else if (!adds_check) {
         const std::string_view last = chars.sub(length - 1);
-        BarJob scratch;
-        chkdgtj(scratch, std::string(data.substr(0, data.size() - last.size())));
-        if (last != scratch.chk_char)
-            out.add("JAN check digit \"" + shown(last, chars.utf8()) + "\" at position " +
-                        std::to_string(length) + " should be \"" + scratch.chk_char + "\"",
+        const char check = mod10_check_digit(data.substr(0, data.size() - last.size()));
+        if (last != std::string_view(&check, 1))
+            out.add("JAN check digit \"" + escaped(last, chars.utf8()) + "\" at position " +
+                        std::to_string(length) + " should be \"" + check + "\"",
                     "drawn as given");
     }
     add_digit_findings(out, data, "JAN");
@@ -60,21 +49,6 @@ void guard(BarJob &job, Canvas &canvas, std::initializer_list<int> colours) {
 }
 
 } // namespace
-
-int digit_value(std::string_view ch) {
-    return ch.size() == 1 && ch[0] >= '0' && ch[0] <= '9' ? ch[0] - '0' : 0;
-}
-
-void chkdgtj(BarJob &job, std::string w_data1) {
-    const Chars chars(w_data1);
-    const size_t count = chars.count();
-    int sum = 0;
-    // The last character has weight 3, the one before it 1, and so on.
-    chars.for_each([&](std::string_view ch, size_t position) {
-        sum = (sum + digit_value(ch) * ((count - position) % 2 == 0 ? 3 : 1)) % 10;
-    });
-    job.chk_char = std::string(1, char('0' + (10 - sum) % 10));
-}
 
 void bar_prnj(BarJob &job, Canvas &canvas, FileOps &files) {
     const bool adds_check = job.chk_sw == 0;

@@ -1,4 +1,4 @@
-// JAN (EAN-13 and EAN-8) and the modulus-10 check digit that ITF shares (ISO/IEC 15420).
+// JAN (EAN-13 and EAN-8) with the optional modulus-10 check digit (ISO/IEC 15420).
 #pragma once
 
 #include "job/bar_job.hpp"
@@ -22,13 +22,6 @@ constexpr std::array<std::string_view, 10> tblj_parity_values = {
     "OOOOOO", "OOEOEE", "OOEEOE", "OOEEEO", "OEOOEE",
     "OEEOOE", "OEEEOO", "OEOEOE", "OEOEEO", "OEEOEO"};
 
-// "0" to "9" count 0 to 9, every other character 0.
-int digit_value(std::string_view ch);
-// Adds a finding for each character that is not a digit, which JAN and ITF draw as 0.
-class Findings;
-void add_digit_findings(Findings &out, std::string_view data, std::string_view symbology);
-// Leaves the modulus-10 check digit of w_data1 (weights 3 and 1 from the right) in chk_char.
-void chkdgtj(BarJob &job, std::string w_data1);
 void bar_prnj(BarJob &job, Canvas &canvas, FileOps &files);
 
 } // namespace barpic

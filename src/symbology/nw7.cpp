@@ -3,8 +3,8 @@
 #include "job/chars.hpp"
 #include "job/run_error.hpp"
 #include "raster/columns.hpp"
+#include "symbology/encoder_steps.hpp"
 #include "symbology/findings.hpp"
-#include "symbology/outline.hpp"
 
 #include <cstdint>
 #include <string_view>
@@ -32,14 +32,14 @@ Findings findings(std::string_view data) {
     constexpr size_t shown_chars = 40;
     // The start and stop characters first: a long list of characters must not hide them.
     if (count < 2 || !is_start_stop(chars.sub(0, 1)) || !is_start_stop(chars.sub(count - 1)))
-        out.add("NW-7 data \"" + shown(chars.sub(0, shown_chars), chars.utf8()) +
+        out.add("NW-7 data \"" + escaped(chars.sub(0, shown_chars), chars.utf8()) +
                     (count > shown_chars ? "..." : "") +
                     "\" does not begin and end with one of A, B, C, D",
                 "drawn as given, with no start or stop character added");
     chars.for_each([&](std::string_view ch, size_t position) {
         if (index_of(ch) != std::string_view::npos)
             return;
-        out.add("NW-7 cannot encode \"" + shown(ch, chars.utf8()) + "\" at position " +
+        out.add("NW-7 cannot encode \"" + escaped(ch, chars.utf8()) + "\" at position " +
                     std::to_string(position) + " (0-9, - $ : / . + and A-D only)",
                 position == 1 ? "drawn with all elements thin"
                               : "drawn as a repeat of the previous character");
@@ -85,16 +85,16 @@ void bar_prn7(BarJob &job, Canvas &canvas, FileOps &files) {
         job.bar_data = std::string(data.substr(0, data.size() - last.size())) + job.chk_char +
                        std::string(last);
     }
-    const std::string saved = job.bar_data;
+    const std::string completed = job.bar_data;
 
     leading_quiet_zone(job, canvas);
     int pattern = 0;
-    Chars(saved).for_each(
+    Chars(completed).for_each(
         [&](std::string_view ch, size_t) { draw_character(job, canvas, ch, pattern); });
     job.bar_data.clear();
     bar_q_prn(job, canvas);
 
-    print_and_echo(job, canvas, files, saved);
+    print_and_echo(job, canvas, files, completed);
 }
 
 } // namespace barpic

@@ -4,6 +4,7 @@
 
 #include "job/run_error.hpp"
 #include "platform/services.hpp"
+#include "raster/canvas.hpp"
 
 #include <map>
 #include <sstream>

@@ -7,6 +7,7 @@
 #include "fakes.hpp"
 #include "job/param_file.hpp"
 #include "job/run.hpp"
+#include "raster/canvas.hpp"
 
 #include <optional>
 #include <set>

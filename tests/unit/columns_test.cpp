@@ -1,5 +1,5 @@
 #include "fakes.hpp"
-#include "platform/canvas.hpp"
+#include "raster/canvas.hpp"
 #include "raster/columns.hpp"
 
 #include <gtest/gtest.h>

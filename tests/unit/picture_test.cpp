@@ -1,7 +1,7 @@
 #include "bmp_reader.hpp"
 #include "fakes.hpp"
-#include "platform/bmp.hpp"
-#include "platform/canvas.hpp"
+#include "image/bmp.hpp"
+#include "raster/canvas.hpp"
 
 #include <gtest/gtest.h>
 

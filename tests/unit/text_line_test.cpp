@@ -1,5 +1,5 @@
 #include "fakes.hpp"
-#include "platform/canvas.hpp"
+#include "raster/canvas.hpp"
 #include "raster/text_line.hpp"
 
 #include <gtest/gtest.h>

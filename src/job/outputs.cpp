@@ -1,4 +1,4 @@
-#include "platform/file_ops.hpp"
+#include "job/outputs.hpp"
 
 namespace barpic {
 

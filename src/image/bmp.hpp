@@ -2,7 +2,7 @@
 // BITMAPINFOHEADER, rows bottom-up, 96 dpi.
 #pragma once
 
-#include "platform/canvas.hpp"
+#include "raster/canvas.hpp"
 
 #include <cstddef>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "platform/png.hpp"
+#include "image/png.hpp"
 
 #include "job/run_error.hpp"
 

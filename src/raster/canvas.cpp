@@ -1,6 +1,7 @@
-#include "platform/canvas.hpp"
+#include "raster/canvas.hpp"
 
 #include "job/run_error.hpp"
+#include "platform/services.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +12,7 @@ namespace barpic {
 
 namespace {
 
-// The design size of the original drawing form, 10200 × 3915 twips.
+// The canvas starts at 680 × 261 pixels and grows from there.
 constexpr int design_width = 680;
 constexpr int design_height = 261;
 
@@ -105,7 +106,7 @@ void Canvas::line(float x, float y0, float y1, bool black) {
         if (px > max_picture_side || bottom - 1 > max_picture_side)
             check_picture_size(px, bottom - 1);
         if (!pending_.empty() && (top != pending_top_ || bottom != pending_bottom_))
-            settle();
+            flush_columns();
         pending_top_ = top;
         pending_bottom_ = bottom;
         pending_.push_back({px, black});
@@ -114,7 +115,7 @@ void Canvas::line(float x, float y0, float y1, bool black) {
     pen_y = y1;
 }
 
-void Canvas::settle() {
+void Canvas::flush_columns() {
     if (pending_.empty())
         return;
     int left = pending_.front().x;
@@ -158,14 +159,14 @@ void Canvas::print(std::string_view text) {
 void Canvas::paint(int x, int y) {
     if (x < 0 || y < 0 || x > max_picture_side || y > max_picture_side)
         return;
-    settle();
+    flush_columns();
     reserve(x, y);
     raster_.set(x, y, true);
 }
 
 Picture Canvas::take_picture(int width, int height) {
     check_picture_size(width, height);
-    settle();
+    flush_columns();
     Picture out = std::move(raster_);
     out.resize(std::max(width, 0), std::max(height, 0));
     raster_ = Picture();

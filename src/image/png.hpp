@@ -1,7 +1,7 @@
 // The PNG form of a picture (1-bit greyscale), as clipboards on Linux desktops take it.
 #pragma once
 
-#include "platform/canvas.hpp"
+#include "raster/canvas.hpp"
 
 #include <string>
 

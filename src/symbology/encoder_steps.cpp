@@ -1,4 +1,4 @@
-#include "symbology/outline.hpp"
+#include "symbology/encoder_steps.hpp"
 
 #include "job/param_file.hpp"
 #include "raster/columns.hpp"

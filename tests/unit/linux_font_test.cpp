@@ -1,6 +1,6 @@
 #include "job/run_error.hpp"
-#include "platform/canvas.hpp"
 #include "platform/services.hpp"
+#include "raster/canvas.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/bmp.hpp"
+#include "image/bmp.hpp"
 
 #include <cstdint>
 #include <vector>

@@ -8,8 +8,8 @@
 
 namespace barpic {
 
-// No picture side may exceed this: the limit of the desktop program's picture sizes, and a bound
-// on memory (a canvas is at most 32768 × 32768 bits, 128 MiB).
+// No picture side may exceed this, the largest signed 16-bit size, which every bitmap reader
+// takes; it bounds memory too (a canvas is at most 32768 × 32768 bits, 128 MiB).
 constexpr int max_picture_side = 32767;
 
 // Rows top-down, 8 pixels a byte with the leftmost in the most significant bit, 1 for black.
@@ -43,17 +43,7 @@ private:
     std::vector<uint8_t> bits_;
 };
 
-class Canvas;
-
-// Draws the human-readable line's glyphs. The font is looked up on the first call only, so a
-// run without a text line does no font work.
-class TextRenderer {
-public:
-    virtual ~TextRenderer() = default;
-    // Paints the glyphs of `text` (UTF-8, or Shift_JIS when not valid UTF-8) in black, the
-    // top-left corner of the first character cell at (x, y); returns the advance in pixels.
-    virtual int print(Canvas &canvas, int x, int y, std::string_view text) = 0;
-};
+class TextRenderer;
 
 class Canvas {
 public:
@@ -81,7 +71,7 @@ private:
         int x;
         bool black;
     };
-    void settle();
+    void flush_columns();
     void reserve(int x, int y);
     TextRenderer &text_;
     Picture raster_;
