@@ -2,7 +2,12 @@
 #include "job/run.hpp"
 #include "job/run_error.hpp"
 
+#include <getopt.h>
+
+#include <charconv>
 #include <iostream>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #ifndef BARPIC_VERSION
@@ -11,14 +16,19 @@
 
 namespace {
 
-constexpr std::string_view usage = R"(Usage: barpic [--strict]
-Reads BAR.TXT in the current folder and draws the barcode it describes (Code 39, NW-7,
-JAN EAN-13/EAN-8 or ITF) as OUT_NAME.bmp, or on the clipboard.
+constexpr std::string_view usage = R"(Usage: barpic [OPTIONS] [FILE]
+Reads BAR.TXT in the current folder (or FILE; - for standard input) and draws the barcode it
+describes (Code 39, NW-7, JAN EAN-13/EAN-8 or ITF) as OUT_NAME.bmp, or on the clipboard.
 
 Options:
-  --strict   refuse data that the symbology cannot carry (instead of a warning)
-  --help     show this help
-  --version  show the version
+  --strict        refuse data that the symbology cannot carry (instead of a warning)
+  --scale N       draw the whole picture N times as large (1 to 20; default 1)
+  --dpi D         the resolution written into the picture (1 to 10000; default 96)
+  --format F      the picture file's format: bmp, png or svg (default bmp)
+  --stdout        write the picture to standard output instead of OUT_NAME.bmp
+  --batch FILE    run one job a line of FILE (- for standard input)
+  -h, --help      show this help
+  -V, --version   show the version
 
 Exit status:
   0   done
@@ -32,31 +42,126 @@ Exit status:
   74  other input or output error
 )";
 
+struct UsageError {
+    std::string message;
+};
+
+// A whole number from `low` to `high`, all of `text`.
+std::optional<int> whole_number(std::string_view text, int low, int high) {
+    int n = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n < low || n > high)
+        return std::nullopt;
+    return n;
+}
+
+int bounded_option(const char *name, const char *text, int low, int high) {
+    if (auto n = whole_number(text, low, high))
+        return *n;
+    throw UsageError{std::string("--") + name + ": \"" + text + "\" is not a whole number from " +
+                     std::to_string(low) + " to " + std::to_string(high)};
+}
+
+barpic::PictureFormat format_option(std::string_view text) {
+    if (text == "bmp")
+        return barpic::PictureFormat::bmp;
+    if (text == "png")
+        return barpic::PictureFormat::png;
+    if (text == "svg")
+        return barpic::PictureFormat::svg;
+    throw UsageError{"--format: \"" + std::string(text) + "\" is not bmp, png or svg"};
+}
+
+enum Only { help = 'h', version = 'V', strict = 256, scale, dpi, format, to_stdout, batch };
+
+constexpr option long_options[] = {
+    {"help", no_argument, nullptr, Only::help},
+    {"version", no_argument, nullptr, Only::version},
+    {"strict", no_argument, nullptr, Only::strict},
+    {"scale", required_argument, nullptr, Only::scale},
+    {"dpi", required_argument, nullptr, Only::dpi},
+    {"format", required_argument, nullptr, Only::format},
+    {"stdout", no_argument, nullptr, Only::to_stdout},
+    {"batch", required_argument, nullptr, Only::batch},
+    {nullptr, 0, nullptr, 0},
+};
+
+// What the command line asks for: a job with options, or only the help or the version.
+struct CommandLine {
+    barpic::Options options;
+    int only = 0; // Only::help or Only::version
+};
+
+CommandLine parse(int argc, char **argv) {
+    CommandLine line;
+    barpic::Options &o = line.options;
+    opterr = 0; // our own messages, which name the option as it was written
+    optind = 1;
+    // "+": options end at the first operand, as POSIX has it; ":": a missing value is told apart.
+    for (int c; (c = getopt_long(argc, argv, "+:hV", long_options, nullptr)) != -1;) {
+        switch (c) {
+        case Only::help:
+        case Only::version:
+            line.only = c;
+            return line;
+        case Only::strict:
+            o.strict = true;
+            break;
+        case Only::scale:
+            o.scale = bounded_option("scale", optarg, 1, 20);
+            break;
+        case Only::dpi:
+            o.dpi = bounded_option("dpi", optarg, 1, 10000);
+            break;
+        case Only::format:
+            o.format = format_option(optarg);
+            break;
+        case Only::to_stdout:
+            o.to_stdout = true;
+            break;
+        case Only::batch:
+            o.batch_file = optarg;
+            break;
+        case ':':
+            throw UsageError{std::string(argv[optind - 1]) + " needs a value (try --help)"};
+        default:
+            throw UsageError{"unknown option \"" + std::string(argv[optind - 1]) +
+                             "\" (try --help)"};
+        }
+    }
+    if (optind < argc)
+        o.parameter_file = argv[optind++];
+    if (optind < argc)
+        throw UsageError{"more than one parameter file (\"" + std::string(argv[optind]) +
+                         "\"; try --help)"};
+    if (!o.batch_file.empty() && !o.parameter_file.empty())
+        throw UsageError{"--batch takes its jobs from its own FILE, not from \"" +
+                         o.parameter_file + "\""};
+    return line;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    barpic::Options options;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "--help") {
-            std::cout << usage;
-            return barpic::status::ok;
-        }
-        if (arg == "--version") {
-            std::cout << "barpic " BARPIC_VERSION "\n";
-            return barpic::status::ok;
-        }
-        if (arg == "--strict") {
-            options.strict = true;
-            continue;
-        }
-        std::cerr << "barpic: unknown option \"" << arg << "\" (try --help)\n";
+    CommandLine line;
+    try {
+        line = parse(argc, argv);
+    } catch (const UsageError &e) {
+        std::cerr << "barpic: " << e.message << '\n';
         return barpic::status::usage;
+    }
+    if (line.only == Only::help) {
+        std::cout << usage;
+        return barpic::status::ok;
+    }
+    if (line.only == Only::version) {
+        std::cout << "barpic " BARPIC_VERSION "\n";
+        return barpic::status::ok;
     }
     auto files = barpic::make_system_file_ops();
     auto text = barpic::make_system_text();
     auto clipboard = barpic::make_system_clipboard();
     auto message_box = barpic::make_system_message_box(std::cerr);
     barpic::Services services{*files, *text, *clipboard, *message_box, std::cerr};
-    return barpic::run_job(services, options);
+    return barpic::run_job(services, line.options);
 }

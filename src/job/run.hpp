@@ -4,10 +4,20 @@
 #include "job/bar_job.hpp"
 #include "platform/services.hpp"
 
+#include <string>
+
 namespace barpic {
 
+enum class PictureFormat { bmp, png, svg };
+
 struct Options {
-    bool strict = false; // refuse data that the symbology cannot carry
+    bool strict = false;                       // refuse data that the symbology cannot carry
+    int scale = 1;                             // every pixel of the picture drawn N × N
+    int dpi = 96;                              // the resolution written into the picture
+    PictureFormat format = PictureFormat::bmp; // of the picture file
+    bool to_stdout = false;                    // the picture to standard output, not a file
+    std::string parameter_file = {};           // empty: BAR.TXT; "-": standard input
+    std::string batch_file = {};               // one job a line; "-": standard input
 };
 
 // The two messages, shown whole.

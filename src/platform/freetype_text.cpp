@@ -22,8 +22,6 @@ namespace barpic {
 
 namespace {
 
-constexpr int pixel_size = 13;
-
 struct FontFile {
     std::string path;
     int index = 0;
@@ -138,10 +136,10 @@ public:
             FT_Done_FreeType(library_);
     }
 
-    int print(Canvas &canvas, int x, int y, std::string_view text) override {
+    int print(Canvas &canvas, int x, int y, std::string_view text, int pixel_size) override {
         if (text.empty())
             return 0;
-        load();
+        load(pixel_size);
         const int baseline = y + ascent_;
         int pen = x;
         for (char32_t cp : decode(text)) {
@@ -162,19 +160,15 @@ public:
     }
 
 private:
-    void load() {
-        if (face_)
+    void load(int pixel_size) {
+        if (face_ && pixel_size == pixel_size_)
             return;
-        FontFile font = find_font();
-        if (FT_Init_FreeType(&library_) != 0)
-            throw RunError(Fault::unavailable, "cannot start FreeType");
-        if (FT_New_Face(library_, font.path.c_str(), font.index, &face_) != 0) {
-            face_ = nullptr;
-            throw RunError(Fault::unavailable, "cannot load the font \"" + font.path + "\"");
-        }
-        if (FT_Set_Pixel_Sizes(face_, 0, pixel_size) != 0)
-            throw RunError(Fault::unavailable,
-                           "the font \"" + font.path + "\" has no 13-pixel size");
+        if (!face_)
+            open_face();
+        if (FT_Set_Pixel_Sizes(face_, 0, FT_UInt(pixel_size)) != 0)
+            throw RunError(Fault::unavailable, "the font \"" + path_ + "\" has no " +
+                                                   std::to_string(pixel_size) + "-pixel size");
+        pixel_size_ = pixel_size;
         // The cell's top is where Windows puts it: the Windows ascent of the font, rounded to
         // the nearest pixel (FreeType's own ascender is rounded up, a row lower for IPAGothic).
         FT_Long units = face_->ascender;
@@ -184,8 +178,21 @@ private:
         ascent_ = int((FT_MulFix(units, face_->size->metrics.y_scale) + 32) >> 6);
     }
 
+    void open_face() {
+        FontFile font = find_font();
+        path_ = font.path;
+        if (FT_Init_FreeType(&library_) != 0)
+            throw RunError(Fault::unavailable, "cannot start FreeType");
+        if (FT_New_Face(library_, font.path.c_str(), font.index, &face_) != 0) {
+            face_ = nullptr;
+            throw RunError(Fault::unavailable, "cannot load the font \"" + font.path + "\"");
+        }
+    }
+
     FT_Library library_ = nullptr;
     FT_Face face_ = nullptr;
+    std::string path_;
+    int pixel_size_ = 0;
     int ascent_ = 0;
 };
 

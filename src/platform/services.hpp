@@ -40,9 +40,10 @@ public:
 class TextRenderer {
 public:
     virtual ~TextRenderer() = default;
-    // Paints the glyphs of `text` (UTF-8, or Shift_JIS when not valid UTF-8) in black, the
-    // top-left corner of the first character cell at (x, y); returns the advance in pixels.
-    virtual int print(Canvas &canvas, int x, int y, std::string_view text) = 0;
+    // Paints the glyphs of `text` (UTF-8, or Shift_JIS when not valid UTF-8) in black at
+    // `pixel_size` pixels a character (13 for 9.75 points at 96 dpi), the top-left corner of the
+    // first character cell at (x, y); returns the advance in pixels.
+    virtual int print(Canvas &canvas, int x, int y, std::string_view text, int pixel_size) = 0;
 };
 
 class Clipboard {

@@ -14,8 +14,6 @@ namespace barpic {
 
 namespace {
 
-// 9.75 points at 96 dpi; negative: the character height, without the internal leading.
-constexpr int font_height = -13;
 constexpr wchar_t face_name[] = L"ＭＳ ゴシック";
 constexpr UINT shift_jis_code_page = 932;
 
@@ -28,9 +26,10 @@ struct GdiText::Gdi {
     HGDIOBJ old_font = nullptr;
     TEXTMETRICW metrics{};
 
-    Gdi() {
+    // A negative height asks for the character height, without the internal leading.
+    explicit Gdi(int pixel_size) {
         dc = CreateCompatibleDC(nullptr);
-        font = CreateFontW(font_height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
+        font = CreateFontW(-pixel_size, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
                            FIXED_PITCH | FF_MODERN, face_name);
         if (!dc || !font) {
@@ -62,22 +61,23 @@ struct GdiText::Gdi {
 GdiText::GdiText() = default;
 GdiText::~GdiText() = default;
 
-GdiText::Gdi &GdiText::gdi() {
-    if (!gdi_)
-        gdi_ = std::make_unique<Gdi>();
-    return *gdi_;
+GdiText::Gdi &GdiText::gdi(int pixel_size) {
+    auto &slot = fonts_[pixel_size];
+    if (!slot)
+        slot = std::make_unique<Gdi>(pixel_size);
+    return *slot;
 }
 
 std::string GdiText::face() {
     wchar_t name[LF_FACESIZE] = {};
-    const int n = GetTextFaceW(gdi().dc, LF_FACESIZE, name);
+    const int n = GetTextFaceW(gdi(13).dc, LF_FACESIZE, name);
     return to_utf8(std::wstring_view(name, size_t(n > 0 ? n - 1 : 0)));
 }
 
-int GdiText::print(Canvas &canvas, int x, int y, std::string_view text) {
+int GdiText::print(Canvas &canvas, int x, int y, std::string_view text, int pixel_size) {
     if (text.empty())
         return 0;
-    Gdi &g = gdi();
+    Gdi &g = gdi(pixel_size);
     const std::wstring wide = to_wide(text, shift_jis_code_page);
     const int length = static_cast<int>(std::min<size_t>(wide.size(), INT_MAX));
     SIZE extent{};

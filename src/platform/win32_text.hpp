@@ -5,6 +5,7 @@
 #include "platform/services.hpp"
 #include "raster/canvas.hpp"
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -17,7 +18,7 @@ public:
     GdiText(const GdiText &) = delete;
     GdiText &operator=(const GdiText &) = delete;
 
-    int print(Canvas &canvas, int x, int y, std::string_view text) override;
+    int print(Canvas &canvas, int x, int y, std::string_view text, int pixel_size) override;
 
     // The face GDI selected for the font, in UTF-8: the name asked for where that font is
     // installed (or mapped to another by the system's font substitutes), else the fallback's.
@@ -25,8 +26,9 @@ public:
 
 private:
     struct Gdi;
-    Gdi &gdi();
-    std::unique_ptr<Gdi> gdi_;
+    // One font a pixel size, made when first used.
+    Gdi &gdi(int pixel_size);
+    std::map<int, std::unique_ptr<Gdi>> fonts_;
 };
 
 } // namespace barpic

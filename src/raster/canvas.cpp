@@ -152,7 +152,7 @@ bool Canvas::black(int x, int y) const {
 }
 
 void Canvas::print(std::string_view text) {
-    int advance = text_.print(*this, to_pixel(pen_x), to_pixel(pen_y), text);
+    int advance = text_.print(*this, to_pixel(pen_x), to_pixel(pen_y), text, text_size);
     pen_x += static_cast<float>(advance);
 }
 

@@ -51,6 +51,8 @@ public:
 
     float pen_x = 0;
     float pen_y = 0;
+    // The text's character size in pixels: 9.75 points at 96 dpi.
+    int text_size = 13;
 
     // Paints the vertical line from (x, y0) towards (x, y1), the end point excluded, and leaves
     // the pen on the end point. A coordinate v maps to pixel floor(v + 0.5).

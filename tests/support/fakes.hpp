@@ -58,12 +58,13 @@ public:
         int x;
         int y;
         std::string text;
+        int pixel_size;
     };
     std::vector<Call> calls;
     int advance = 7;
 
-    int print(Canvas &canvas, int x, int y, std::string_view text) override {
-        calls.push_back({x, y, std::string(text)});
+    int print(Canvas &canvas, int x, int y, std::string_view text, int pixel_size) override {
+        calls.push_back({x, y, std::string(text), pixel_size});
         int n = 0;
         for (size_t i = 0; i < text.size(); ++i, ++n)
             canvas.paint(x + n * advance, y + 1);

@@ -76,7 +76,7 @@ inline Broken check_field_reader(std::string_view bytes) {
 inline Broken check_whole_job(std::string_view bytes, bool strict = false, bool *warned = nullptr) {
     FakeServices fake;
     fake.files.files["BAR.TXT"] = std::string(bytes);
-    const int status = run_job(fake.services, Options{strict});
+    const int status = run_job(fake.services, Options{.strict = strict});
     const std::string err = fake.diagnostics.str();
 
     // In memory no file can fail, and no clipboard or font is missing.

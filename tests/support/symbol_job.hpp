@@ -45,7 +45,7 @@ struct FakeRun {
 
     explicit FakeRun(const JobSpec &j, bool strict = false) {
         fake.files.files["BAR.TXT"] = bar_txt(j);
-        status = run_job(fake.services, Options{strict});
+        status = run_job(fake.services, Options{.strict = strict});
     }
     std::string err() const { return fake.diagnostics.str(); }
     std::optional<Bitmap> picture() const {

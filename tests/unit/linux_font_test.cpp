@@ -31,7 +31,7 @@ Ink ink(const Canvas &canvas, int width, int height) {
 TEST(Font, DigitsAreNarrowGlyphsInsideTheirCell) {
     auto text = make_system_text();
     Canvas canvas(*text);
-    const int advance = text->print(canvas, 20, 30, "0123456789");
+    const int advance = text->print(canvas, 20, 30, "0123456789", 13);
     // A half-width gothic at 13 pixels: characters of 6 or 7 pixels.
     EXPECT_GE(advance, 60);
     EXPECT_LE(advance, 70);
@@ -50,15 +50,15 @@ TEST(Font, BaselineSitsAtTheWindowsAscent) {
     // put everything a row lower.
     auto text = make_system_text();
     Canvas canvas(*text);
-    text->print(canvas, 0, 0, "E");
+    text->print(canvas, 0, 0, "E", 13);
     EXPECT_EQ(ink(canvas, 20, 20).bottom, 9);
 }
 
 TEST(Font, ShiftJisAndUtf8DrawTheSameGlyphs) {
     auto text = make_system_text();
     Canvas utf8(*text), sjis(*text);
-    const int a = text->print(utf8, 0, 0, "テスト");
-    const int b = text->print(sjis, 0, 0, "\x83\x65\x83\x58\x83\x67");
+    const int a = text->print(utf8, 0, 0, "テスト", 13);
+    const int b = text->print(sjis, 0, 0, "\x83\x65\x83\x58\x83\x67", 13);
     EXPECT_EQ(a, b);
     EXPECT_GE(a, 36); // full-width characters
     bool same = true;
@@ -75,7 +75,7 @@ TEST(Font, OnlyBlackPixelsArePainted) {
     Canvas canvas(*text);
     for (int x = 0; x < 30; ++x)
         canvas.line(float(x), 0, 20, x % 2 == 0);
-    text->print(canvas, 0, 2, "8888");
+    text->print(canvas, 0, 2, "8888", 13);
     for (int x = 0; x < 30; x += 2)
         for (int y = 0; y < 20; ++y)
             ASSERT_TRUE(canvas.black(x, y)) << x << "," << y;
@@ -86,14 +86,14 @@ TEST(Font, AFontFileThatCannotBeLoadedIsReported) {
     auto text = make_system_text();
     Canvas canvas(*text);
     try {
-        text->print(canvas, 0, 0, "1");
+        text->print(canvas, 0, 0, "1", 13);
         ADD_FAILURE() << "printed without a font";
     } catch (const RunError &e) {
         EXPECT_EQ(e.fault, Fault::unavailable);
         EXPECT_STREQ(e.what(), "cannot load the font \"/nonexistent/font.ttf\"");
     }
     unsetenv("BARPIC_FONT");
-    EXPECT_EQ(text->print(canvas, 0, 0, ""), 0) << "an empty text needs no font";
+    EXPECT_EQ(text->print(canvas, 0, 0, "", 13), 0) << "an empty text needs no font";
 }
 
 } // namespace

@@ -135,7 +135,7 @@ TEST(RunJob, WarningsGoToStderrAndStrictRefuses) {
         << plain.err();
     EXPECT_EQ(plain.outputs(), (Names{"p.bmp", "p.txt"}));
 
-    JobRun strict("0,40,1,1,0,0,p,a\n", Options{true});
+    JobRun strict("0,40,1,1,0,0,p,a\n", Options{.strict = true});
     EXPECT_EQ(strict.status, 65);
     EXPECT_EQ(strict.err().find("warning"), std::string::npos) << strict.err();
     EXPECT_NE(strict.err().find("barpic: Code 39 cannot encode \"a\""), std::string::npos);
