@@ -20,6 +20,17 @@ constexpr std::string_view usage = R"(Usage: barpic [OPTIONS] [FILE]
 Reads BAR.TXT in the current folder (or FILE; - for standard input) and draws the barcode it
 describes (Code 39, NW-7, JAN EAN-13/EAN-8 or ITF) as OUT_NAME.bmp, or on the clipboard.
 
+BAR.TXT holds eight fields, separated by commas or line ends:
+  1 code_type    0 Code 39, 1 NW-7, 2 JAN (EAN-13 or EAN-8), 3 ITF
+  2 bar_height   bar length in pixels
+  3 text_sw      0: print the human-readable line under the bars
+  4 chk_sw       0: compute and add the check character
+  5 file_sw      0: write the echo file OUT_NAME.txt
+  6 out_sw       1: the picture to the clipboard; anything else: to the file
+  7 out_name     output path without extension
+  8 bar_data     the data; quote it to keep leading zeros
+Example: "2,50,0,0,1,0,label,490123456789" draws label.bmp, an EAN-13 with its text line.
+
 Options:
   --strict        refuse data that the symbology cannot carry (instead of a warning)
   --scale N       draw the whole picture N times as large (1 to 20; default 1)
@@ -40,6 +51,13 @@ Exit status:
   70  internal error
   73  an output file cannot be created
   74  other input or output error
+
+Full documentation: man barpic
+)";
+
+constexpr std::string_view version_text = "barpic " BARPIC_VERSION R"(
+Copyright (c) 2026 The barpic developers
+MIT License: free to use, copy, change and pass on, with NO WARRANTY; see LICENSE.
 )";
 
 struct UsageError {
@@ -155,7 +173,7 @@ int main(int argc, char **argv) {
         return barpic::status::ok;
     }
     if (line.only == Only::version) {
-        std::cout << "barpic " BARPIC_VERSION "\n";
+        std::cout << version_text;
         return barpic::status::ok;
     }
     auto files = barpic::make_system_file_ops();

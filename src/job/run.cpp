@@ -1,6 +1,7 @@
 #include "job/run.hpp"
 
 #include "image/bmp.hpp"
+#include "job/chars.hpp"
 #include "job/outputs.hpp"
 #include "job/param_file.hpp"
 #include "job/run_error.hpp"
@@ -10,6 +11,7 @@
 #include "symbology/jan.hpp"
 #include "symbology/nw7.hpp"
 
+#include <filesystem>
 #include <new>
 
 namespace barpic {
@@ -77,6 +79,20 @@ void Main(BarJob &job, Services &services) {
         save_picture(picture, services.files, job.out_name + ".bmp");
 }
 
+namespace {
+
+// The folder a relative BAR.TXT was looked for in, as a diagnostic shows text. Called while a
+// failure is reported, so it never throws.
+std::string current_folder_shown() noexcept try {
+    const std::u8string folder = std::filesystem::current_path().u8string();
+    const std::string bytes(folder.begin(), folder.end());
+    return escaped(bytes, is_valid_utf8(bytes));
+} catch (...) {
+    return "the current folder";
+}
+
+} // namespace
+
 int run_job(Services &services, const Options &options) {
     BarJob job;
     job.strict = options.strict;
@@ -92,9 +108,10 @@ int run_job(Services &services, const Options &options) {
         return status::ok;
     } catch (const RunError &e) {
         flush_warnings();
-        if (e.fault == Fault::file_not_found)
+        if (e.fault == Fault::file_not_found) {
             services.message_box.show(message_file_not_found);
-        else if (e.fault == Fault::input_past_end)
+            services.diagnostics << "barpic: no BAR.TXT in " << current_folder_shown() << '\n';
+        } else if (e.fault == Fault::input_past_end)
             services.message_box.show(message_bad_parameters);
         else
             services.diagnostics << "barpic: " << e.what() << '\n';

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 namespace barpic::test {
 namespace {
@@ -29,6 +30,13 @@ TEST(Run, Code39PictureAndEcho) {
     EXPECT_EQ(dir.listing(), (Names{"BAR.TXT", "label.bmp", "label.txt"}));
 }
 
+// The folder as barpic names it: UTF-8, with the links resolved as the system's current folder
+// has them.
+std::string folder_named(const std::filesystem::path &dir) {
+    const std::u8string name = std::filesystem::canonical(dir).u8string();
+    return std::string(name.begin(), name.end());
+}
+
 TEST(Run, TheTwoMessages) {
     struct Case {
         const char *bar_txt; // nullptr: no file
@@ -42,8 +50,22 @@ TEST(Run, TheTwoMessages) {
             dir.write("BAR.TXT", c.bar_txt);
         auto o = run_barpic(dir.path());
         EXPECT_EQ(o.status, c.status);
-        EXPECT_EQ(o.err, c.message);
+        // A missing file also says where barpic looked for it.
+        const std::string where =
+            c.bar_txt ? "" : "barpic: no BAR.TXT in " + folder_named(dir.path()) + "\n";
+        EXPECT_EQ(o.err, c.message + where);
         EXPECT_EQ(dir.listing(), c.bar_txt ? Names{"BAR.TXT"} : Names{});
+    }
+}
+
+TEST(Run, MissingParameterFileNamesAFolderOfAnyName) {
+    ScratchDir dir;
+    for (const std::string name : {"ラベル 1", "labels"}) {
+        std::filesystem::create_directory(dir / name);
+        auto o = run_barpic(dir / name);
+        EXPECT_EQ(o.status, 66);
+        EXPECT_EQ(o.err, "パラメータファイルが見つかりません。\nbarpic: no BAR.TXT in " +
+                             folder_named(dir / name) + "\n");
     }
 }
 
@@ -152,15 +174,46 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
     ScratchDir dir;
     auto help = run_barpic(dir.path(), with_args({"--help"}));
     EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
     EXPECT_NE(help.out.find("Usage: barpic"), std::string::npos);
     EXPECT_NE(help.out.find("66  BAR.TXT not found"), std::string::npos);
+    EXPECT_NE(help.out.find("man barpic"), std::string::npos);
     auto version = run_barpic(dir.path(), with_args({"--version"}));
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out.rfind("barpic ", 0), 0u) << version.out;
+    EXPECT_EQ(version.out.rfind("barpic " BARPIC_VERSION "\n", 0), 0u) << version.out;
+    EXPECT_NE(version.out.find("MIT License"), std::string::npos) << version.out;
+    // The short forms say the same.
+    EXPECT_EQ(run_barpic(dir.path(), with_args({"-h"})).out, help.out);
+    EXPECT_EQ(run_barpic(dir.path(), with_args({"-V"})).out, version.out);
     auto bad = run_barpic(dir.path(), with_args({"--colour"}));
     EXPECT_EQ(bad.status, 64);
     EXPECT_EQ(bad.err, "barpic: unknown option \"--colour\" (try --help)\n");
     EXPECT_EQ(dir.listing(), Names{});
+}
+
+// A newcomer's first job comes from --help: its table names the eight fields in order, and its
+// example line draws what the help says it draws.
+TEST(CommandLine, HelpShowsTheFieldsAndAnExampleThatRuns) {
+    ScratchDir dir;
+    const std::string help = run_barpic(dir.path(), with_args({"--help"})).out;
+    size_t at = help.find("BAR.TXT holds eight fields");
+    ASSERT_NE(at, std::string::npos) << help;
+    int number = 1;
+    for (const char *field : {"code_type", "bar_height", "text_sw", "chk_sw", "file_sw", "out_sw",
+                              "out_name", "bar_data"}) {
+        const std::string row = "\n  " + std::to_string(number++) + " " + field + " ";
+        at = help.find(row, at);
+        EXPECT_NE(at, std::string::npos) << "no row " << row.substr(1) << " in order";
+    }
+    const std::regex example(R"re(\nExample: "([^"]+)" draws (\S+\.bmp))re");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(help, m, example)) << help;
+    dir.write("BAR.TXT", m[1].str() + "\r\n");
+    const Outcome o = run_barpic(dir.path());
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_TRUE(read_bmp(dir / m[2].str())) << m[2];
+    EXPECT_EQ(dir.listing(), (Names{"BAR.TXT", m[2].str()}));
 }
 
 } // namespace

@@ -95,7 +95,9 @@ TEST(Messages, NoParameterFileInTheBoxAndOnStderr) {
     ScratchDir dir;
     const Outcome o = run_barpic(dir.path());
     EXPECT_EQ(o.status, 66);
-    EXPECT_EQ(o.err, first_message + "\n");
+    const std::u8string folder = std::filesystem::canonical(dir.path()).u8string();
+    EXPECT_EQ(o.err, first_message + "\nbarpic: no BAR.TXT in " +
+                         std::string(folder.begin(), folder.end()) + "\n");
     EXPECT_TRUE(dir.listing().empty());
     expect_message_box(o, first_message);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace barpic {
 namespace {
 
@@ -30,7 +32,10 @@ TEST(RunJob, MissingParameterFileShowsTheFirstMessage) {
     test::FakeServices fake;
     EXPECT_EQ(run_job(fake.services, {}), 66);
     EXPECT_EQ(fake.message_box.shown, Names{"パラメータファイルが見つかりません。"});
-    EXPECT_EQ(fake.diagnostics.str(), "");
+    // Then where it looked: the process's current folder, against which BAR.TXT is opened.
+    const std::u8string folder = std::filesystem::current_path().u8string();
+    EXPECT_EQ(fake.diagnostics.str(),
+              "barpic: no BAR.TXT in " + std::string(folder.begin(), folder.end()) + "\n");
     EXPECT_TRUE(fake.files.files.empty());
 }
 
