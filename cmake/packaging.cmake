@@ -1,0 +1,108 @@
+# What `cmake --install` puts in place, and the packages `cpack` makes of it: a Debian package
+# on Linux (`cpack -G DEB`), a zip on Windows (`cpack -G ZIP`).
+include(GNUInstallDirs)
+
+set(BARPIC_MAINTAINER "The barpic developers <barpic@example.org>"
+  CACHE STRING "Maintainer field of the Debian package")
+
+set(CPACK_PACKAGE_NAME barpic)
+set(CPACK_PACKAGE_VENDOR "The barpic developers")
+set(CPACK_PACKAGE_CONTACT "${BARPIC_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "barcode picture generator driven by a parameter file")
+set(CPACK_PACKAGE_DESCRIPTION "\
+barpic reads the parameter file BAR.TXT in the current folder (or a named file,
+or one job a line in batch mode) and draws the barcode it describes: Code 39,
+NW-7 (Codabar), JAN (EAN-13 and EAN-8) or ITF, with an optional human-readable
+line, as a 1-bit BMP, PNG or SVG picture or on the clipboard. Other programs
+drive it by writing the parameter file and reading the picture. Every job is
+all or nothing.")
+set(CPACK_STRIP_FILES ON)
+# Directories the packages create are 0755 whatever the umask of the one who builds them.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+  GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+if(WIN32)
+  # barpic.exe needs no DLL beside it: one folder with the program, its documents and the
+  # sample job, as Windows users unpack it.
+  install(TARGETS barpic RUNTIME DESTINATION .)
+  install(FILES README.md LICENSE DESTINATION .)
+  install(FILES examples/BAR.TXT DESTINATION examples)
+
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME "barpic-${PROJECT_VERSION}-win64")
+else()
+  install(TARGETS barpic RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+  # Man pages go in compressed with the most compression and no name or time stamp in the header,
+  # as Debian wants them, so that the same source gives the same bytes.
+  find_program(BARPIC_GZIP gzip REQUIRED)
+  set(man_page ${CMAKE_CURRENT_BINARY_DIR}/man/barpic.1)
+  add_custom_command(OUTPUT ${man_page}.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/man/barpic.1 ${man_page}
+    COMMAND ${BARPIC_GZIP} -9nf ${man_page}
+    DEPENDS man/barpic.1
+    COMMENT "Compressing the man page"
+    VERBATIM)
+  add_custom_target(barpic_man ALL DEPENDS ${man_page}.gz)
+  install(FILES ${man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES examples/BAR.TXT DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+  # What only the Debian package holds: the machine-readable copyright file, made from LICENSE so
+  # that the licence text is kept once, and the changelog that every package must have. barpic's
+  # version has no Debian revision, so this is a native package: the changelog is changelog.gz,
+  # one entry for this version, dated as CHANGELOG.md dates it.
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+  if(NOT licence MATCHES "Copyright \\(c\\) ([^\n]+)\n\n(.*[^\n])\n*$")
+    message(FATAL_ERROR "LICENSE: no \"Copyright (c) ...\" line followed by the licence text")
+  endif()
+  set(BARPIC_COPYRIGHT "${CMAKE_MATCH_1}")
+  string(REGEX REPLACE "\n\n" "\n.\n" licence_body "${CMAKE_MATCH_2}")
+  string(REPLACE "\n" "\n " BARPIC_LICENCE_BODY " ${licence_body}")
+  set(debian_doc ${CMAKE_CURRENT_BINARY_DIR}/debian)
+  configure_file(cmake/debian-copyright.in ${debian_doc}/copyright @ONLY)
+
+  file(STRINGS CHANGELOG.md release
+    REGEX "^## \\[${PROJECT_VERSION}\\] - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
+  if(NOT release MATCHES "([0-9-]+)$")
+    message(FATAL_ERROR "CHANGELOG.md has no \"## [${PROJECT_VERSION}] - YYYY-MM-DD\" section")
+  endif()
+  execute_process(COMMAND date -u -R -d "${CMAKE_MATCH_1} 12:00" OUTPUT_VARIABLE BARPIC_RELEASE_DATE
+    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  configure_file(cmake/debian-changelog.in ${debian_doc}/changelog @ONLY)
+  add_custom_command(OUTPUT ${debian_doc}/changelog.gz
+    COMMAND ${BARPIC_GZIP} -9nkf ${debian_doc}/changelog
+    DEPENDS ${debian_doc}/changelog
+    VERBATIM)
+  add_custom_target(barpic_debian_changelog ALL DEPENDS ${debian_doc}/changelog.gz)
+  install(FILES ${debian_doc}/copyright ${debian_doc}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+
+  # lintian 2.116 on this package: no error, no warning. The informational tags it shows, kept:
+  # - extra-license-file (LICENSE): the plain install and the zip ship LICENSE, and README points
+  #   at it; the copyright file holds the same text for dpkg.
+  # - hardening-no-bindnow, hardening-no-fortify-functions: the package ships the binary that
+  #   the tests and the benchmark ran, built with the project's own flags, not dpkg-buildflags.
+  #   Binding every symbol at start-up would cost time on every run, and a run is bound by its
+  #   start-up; relro is on, as the Debian toolchain has it.
+  # - binary-has-unneeded-section (.comment): CPack strips with plain `strip`; the section is
+  #   the 39 bytes that name the compiler.
+  # A fully static binary would be an error here (statically-linked-binary, and
+  # embedded-library for a static libpng or zlib): Debian wants shared libraries in packages.
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # barpic_VERSION_ARCH.deb
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BARPIC_MAINTAINER}")
+  set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # Depends comes from dpkg-shlibdeps on the binary as it was linked, so that a change in how it
+  # is linked (statically, or with other libraries) changes the package by itself.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic, xclip | wl-clipboard")
+  # The copyright file and changelog are their own install component, so that a plain install
+  # leaves them out; CPack installs the default components, then those.
+  set(CPACK_BARPIC_DEBIAN_PROJECT "${CMAKE_BINARY_DIR};${PROJECT_NAME};debian;/")
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack-project.cmake)
+endif()
+
+include(CPack)
