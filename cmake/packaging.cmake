@@ -53,6 +53,7 @@ else()
   # that the licence text is kept once, and the changelog that every package must have. barpic's
   # version has no Debian revision, so this is a native package: the changelog is changelog.gz,
   # one entry for this version, dated as CHANGELOG.md dates it.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS LICENSE CHANGELOG.md)
   file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
   if(NOT licence MATCHES "Copyright \\(c\\) ([^\n]+)\n\n(.*[^\n])\n*$")
     message(FATAL_ERROR "LICENSE: no \"Copyright (c) ...\" line followed by the licence text")
@@ -69,7 +70,10 @@ else()
     message(FATAL_ERROR "CHANGELOG.md has no \"## [${PROJECT_VERSION}] - YYYY-MM-DD\" section")
   endif()
   execute_process(COMMAND date -u -R -d "${CMAKE_MATCH_1} 12:00" OUTPUT_VARIABLE BARPIC_RELEASE_DATE
-    OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(NOT BARPIC_RELEASE_DATE) # no GNU date: the time of the build, in the form Debian reads
+    string(TIMESTAMP BARPIC_RELEASE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  endif()
   configure_file(cmake/debian-changelog.in ${debian_doc}/changelog @ONLY)
   add_custom_command(OUTPUT ${debian_doc}/changelog.gz
     COMMAND ${BARPIC_GZIP} -9nkf ${debian_doc}/changelog
