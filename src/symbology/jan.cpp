@@ -61,7 +61,7 @@ void bar_prnj(BarJob &job, Canvas &canvas, FileOps &files) {
     const Chars chars(completed);
     const size_t count = chars.count();
     if (count > size_t(std::numeric_limits<int16_t>::max()))
-        throw RunError(Fault::overflow, "BAR.TXT field 8 (bar_data): JAN data of " +
+        throw RunError(Fault::overflow, job.bar_data_origin + ": JAN data of " +
                                             std::to_string(count) +
                                             " characters is longer than 32767");
     const auto length = static_cast<int16_t>(count);
