@@ -1,13 +1,23 @@
 #include "raster/columns.hpp"
 
 #include "raster/canvas.hpp"
+#include "raster/jan_layout.hpp"
 
 #include <algorithm>
 
 namespace barpic {
 
+namespace {
+
+// The rows below the bars that the crop keeps for the text line.
+constexpr int text_band_rows = 16;
+static_assert(jan_text_band_rows + jan_guard_extension_rows == text_band_rows,
+              "JAN's text band ends where the others' does");
+
+} // namespace
+
 int text_band(const BarJob &job) {
-    return job.code_type == 2 ? 10 : 16;
+    return job.code_type == 2 ? jan_text_band_rows : text_band_rows;
 }
 
 void prt_out_l(BarJob &job, Canvas &canvas, double data) {
