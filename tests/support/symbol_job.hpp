@@ -3,10 +3,8 @@
 // turns wide/narrow element strings into the columns they should draw.
 #pragma once
 
-#include "bmp_reader.hpp"
-#include "fakes.hpp"
+#include "fake_run.hpp"
 #include "job/param_file.hpp"
-#include "job/run.hpp"
 #include "raster/canvas.hpp"
 #include "symbology/code39.hpp"
 #include "symbology/digits.hpp"
@@ -16,48 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace barpic::test {
-
-struct JobSpec {
-    int code_type = 0;
-    std::string data; // written quoted, so digits stay text with their leading zeros
-    int chk_sw = 1;   // 0 adds the check character
-    int text_sw = 1;  // 0 prints the human-readable line
-    int file_sw = 1;  // 0 writes the echo file
-    int bar_height = 40;
-};
-
-inline std::string bar_txt(const JobSpec &j) {
-    return std::to_string(j.code_type) + "," + std::to_string(j.bar_height) + "," +
-           std::to_string(j.text_sw) + "," + std::to_string(j.chk_sw) + "," +
-           std::to_string(j.file_sw) + ",0,label,\"" + j.data + "\"\r\n";
-}
-
-// A whole run on FakeServices; the picture and echo file are those written as label.*.
-struct FakeRun {
-    FakeServices fake;
-    int status = -1;
-
-    explicit FakeRun(const JobSpec &j, bool strict = false) {
-        fake.files.files["BAR.TXT"] = bar_txt(j);
-        status = run_job(fake.services, Options{.strict = strict});
-    }
-    std::string err() const { return fake.diagnostics.str(); }
-    std::optional<Bitmap> picture() const {
-        auto it = fake.files.files.find("label.bmp");
-        return it == fake.files.files.end() ? std::nullopt : parse_bmp(it->second);
-    }
-    std::optional<std::string> echo() const {
-        auto it = fake.files.files.find("label.txt");
-        return it == fake.files.files.end() ? std::nullopt : std::optional(it->second);
-    }
-    std::vector<std::string> outputs() const { return fake.outputs(); }
-};
 
 // A row of a symbol table: the data, what the run completes it to, and the characters whose
 // patterns the symbol shows (for ITF the digits, for JAN the digits the modules show).

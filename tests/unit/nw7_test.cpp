@@ -133,7 +133,7 @@ TEST(Nw7, TextLineAndEchoGetTheStringWithItsCheckCharacter) {
 
 TEST(Nw7, EmptyDataWithCheckCharacterFailsTheJob) {
     for (bool strict : {false, true}) {
-        FakeRun run(JobSpec{1, "", 0, 0, 0}, strict);
+        FakeRun run(JobSpec{1, "", 0, 0, 0}, Options{.strict = strict});
         EXPECT_EQ(run.status, 65);
         EXPECT_EQ(run.err(), "barpic: BAR.TXT field 8 (bar_data): NW-7 data is empty, so there "
                              "is no place for the check character\n");
