@@ -56,6 +56,8 @@ struct BarJob {
     float max_x = 0;
     float max_y = 0;
     std::string bar_data;
+    // Where bar_data came from, for diagnostics: "BAR.TXT field 8 (bar_data)".
+    std::string bar_data_origin;
     std::string chk_char;
     std::string out_name;
 

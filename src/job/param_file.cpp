@@ -145,6 +145,7 @@ void data_read(BarJob &job, std::string_view bytes, bool complete) {
     job.out_sw = values[5];
     job.out_name = values[6].str();
     job.bar_data = values[7].str();
+    job.bar_data_origin = values[7].origin;
     job.h_width = 1;
     job.f_width = 3;
 }

@@ -1,16 +1,23 @@
 #include "raster/columns.hpp"
 
-#include "job/run_error.hpp"
 #include "raster/canvas.hpp"
+#include "raster/jan_layout.hpp"
 
 #include <algorithm>
-#include <cstdint>
-#include <limits>
 
 namespace barpic {
 
+namespace {
+
+// The rows below the bars that the crop keeps for the text line.
+constexpr int text_band_rows = 16;
+static_assert(jan_text_band_rows + jan_guard_extension_rows == text_band_rows,
+              "JAN's text band ends where the others' does");
+
+} // namespace
+
 int text_band(const BarJob &job) {
-    return job.code_type == 2 ? 10 : 16;
+    return job.code_type == 2 ? jan_text_band_rows : text_band_rows;
 }
 
 void prt_out_l(BarJob &job, Canvas &canvas, double data) {
@@ -32,16 +39,8 @@ void prt_out_l(BarJob &job, Canvas &canvas, double data) {
 
 namespace {
 
-// Element counts are 16-bit integers, as in the desktop program.
-int16_t to_int16(int width) {
-    if (width < std::numeric_limits<int16_t>::min() || width > std::numeric_limits<int16_t>::max())
-        throw RunError(Fault::overflow,
-                       "element width " + std::to_string(width) + " does not fit 16 bits");
-    return static_cast<int16_t>(width);
-}
-
 void columns(BarJob &job, Canvas &canvas, int width, double colour) {
-    for (int16_t n = to_int16(width), i = 0; i < n; ++i)
+    for (int i = 0; i < width; ++i)
         prt_out_l(job, canvas, colour);
 }
 

@@ -2,6 +2,7 @@
 
 #include "job/chars.hpp"
 #include "raster/canvas.hpp"
+#include "raster/jan_layout.hpp"
 
 namespace barpic {
 
@@ -21,18 +22,23 @@ void prt_out(BarJob &job, Canvas &canvas, std::string_view data) {
 
     const Chars chars(data);
     const float q = static_cast<float>(job.q_width);
+    const float h = static_cast<float>(job.h_width);
     if (!(job.code_type == 2)) {
         // Characters of about 6 pixels centre on the middle of the drawing after the quiet zone.
         piece(canvas, static_cast<float>((job.max_x - q) / 2.0 - 3.0 * double(chars.count())),
               data);
-    } else if (chars.count() == 13) {
-        // EAN-13: the leading digit in the margin, then each group of six after its guard.
-        piece(canvas, q - 12, chars.sub(0, 1));
-        piece(canvas, q + 3, chars.sub(1, 6));
-        piece(canvas, q + 1 + 49 * float(job.h_width), chars.sub(7));
+    } else if (chars.count() == size_t(ean13_digits)) {
+        // EAN-13: the leading digit in the margin, then each group of six after its guard; the
+        // offsets are derived in jan_layout.hpp.
+        piece(canvas, q - ean13_leading_digit_offset, chars.sub(0, 1));
+        piece(canvas, q + jan_guard_modules, chars.sub(1, ean13_half_digits));
+        piece(canvas, q + 1 + float(jan_right_half_module(ean13_half_digits) - 1) * h,
+              chars.sub(1 + ean13_half_digits));
     } else {
-        piece(canvas, q + 3, chars.sub(0, 4));
-        piece(canvas, q + 35 * float(job.h_width), chars.sub(4));
+        // EAN-8, and any other length in the same two groups.
+        piece(canvas, q + jan_guard_modules, chars.sub(0, ean8_half_digits));
+        piece(canvas, q + float(jan_right_half_module(ean8_half_digits) - 1) * h,
+              chars.sub(ean8_half_digits));
     }
     if (job.max_x < canvas.pen_x)
         job.max_x = canvas.pen_x;

@@ -6,8 +6,10 @@
 #include "symbology/digits.hpp"
 #include "symbology/encoder_steps.hpp"
 
+#include <array>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 namespace barpic {
@@ -19,7 +21,7 @@ Findings jan_findings(std::string_view data, bool adds_check) {
     Findings out;
     const Chars chars(data);
     const size_t length = chars.count() + (adds_check ? 1 : 0);
-    if (length != 13 && length != 8) {
+    if (length != size_t(ean13_digits) && length != size_t(ean8_digits)) {
         out.add("JAN data is " + std::to_string(length) + " characters long" +
                     (adds_check ? " with its check digit" : "") + ", not 13 (EAN-13) or 8 (EAN-8)",
                 "the picture is no EAN symbol");
@@ -35,14 +37,18 @@ Findings jan_findings(std::string_view data, bool adds_check) {
     return out;
 }
 
+// The guards' modules, as colours.
+constexpr std::array<int, jan_guard_modules> side_guard = {dark, light, dark};
+constexpr std::array<int, jan_centre_modules> centre_guard = {light, dark, light, dark, light};
+
 void draw_modules(BarJob &job, Canvas &canvas, int pattern) {
-    for (int mask = 64; mask >= 1; mask /= 2)
+    for (int mask = 1 << (jan_digit_modules - 1); mask >= 1; mask /= 2)
         bar_h_prn(job, canvas, (pattern & mask) ? dark : light);
 }
 
-// Guard bars reach 6 rows further down, into the band of the human-readable line.
-void guard(BarJob &job, Canvas &canvas, std::initializer_list<int> colours) {
-    job.bar_ext = 6;
+// Guard bars reach further down, into the band of the human-readable line.
+void guard(BarJob &job, Canvas &canvas, std::span<const int> colours) {
+    job.bar_ext = jan_guard_extension_rows;
     for (int colour : colours)
         bar_h_prn(job, canvas, colour);
     job.bar_ext = 0;
@@ -61,19 +67,19 @@ void bar_prnj(BarJob &job, Canvas &canvas, FileOps &files) {
     const Chars chars(completed);
     const size_t count = chars.count();
     if (count > size_t(std::numeric_limits<int16_t>::max()))
-        throw RunError(Fault::overflow, "BAR.TXT field 8 (bar_data): JAN data of " +
+        throw RunError(Fault::overflow, job.bar_data_origin + ": JAN data of " +
                                             std::to_string(count) +
                                             " characters is longer than 32767");
     const auto length = static_cast<int16_t>(count);
-    const int margin = length == 8 ? 7 : 14;
+    const int margin = length == ean8_digits ? ean8_margin : ean13_margin;
 
     job.q_count = 1;
     for (int i = 0; i < margin; ++i)
         prt_out_l(job, canvas, light);
     job.q_count = 0;
-    guard(job, canvas, {dark, light, dark});
+    guard(job, canvas, side_guard);
 
-    bool leading_digit_pending = length == 13;
+    bool leading_digit_pending = length == ean13_digits;
     std::string_view parity;
     int p = 0;
     chars.for_each([&](std::string_view ch, size_t) {
@@ -84,16 +90,18 @@ void bar_prnj(BarJob &job, Canvas &canvas, FileOps &files) {
             return;
         }
         ++p;
-        if ((p == 5 && length == 8) || (p == 7 && length == 13))
-            guard(job, canvas, {light, dark, light, dark, light});
-        const bool right_half = length == 13 ? p >= 7 : p >= 5;
-        const auto &set = right_half                                     ? job.tblj_c
-                          : length == 13 && parity[size_t(p - 1)] == 'E' ? job.tblj_b
-                                                                         : job.tblj_a;
+        if ((p == ean8_half_digits + 1 && length == ean8_digits) ||
+            (p == ean13_half_digits + 1 && length == ean13_digits))
+            guard(job, canvas, centre_guard);
+        const bool right_half =
+            length == ean13_digits ? p > ean13_half_digits : p > ean8_half_digits;
+        const auto &set = right_half                                               ? job.tblj_c
+                          : length == ean13_digits && parity[size_t(p - 1)] == 'E' ? job.tblj_b
+                                                                                   : job.tblj_a;
         draw_modules(job, canvas, set.at(size_t(digit)));
     });
     job.bar_data.clear();
-    guard(job, canvas, {dark, light, dark});
+    guard(job, canvas, side_guard);
     for (int i = 0; i < margin; ++i)
         prt_out_l(job, canvas, light);
 

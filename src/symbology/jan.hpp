@@ -2,6 +2,7 @@
 #pragma once
 
 #include "job/bar_job.hpp"
+#include "raster/jan_layout.hpp" // the layout, which the text line and the crop use too
 
 #include <array>
 #include <string>

@@ -73,8 +73,8 @@ void bar_prn7(BarJob &job, Canvas &canvas, FileOps &files) {
     job.bar_ext = 0;
     if (job.chk_sw == 0 && job.bar_data.empty())
         throw RunError(Fault::bad_value,
-                       "BAR.TXT field 8 (bar_data): NW-7 data is empty, so there is no place for "
-                       "the check character");
+                       job.bar_data_origin +
+                           ": NW-7 data is empty, so there is no place for the check character");
     report(job, findings(job.bar_data));
     if (job.chk_sw == 0) {
         chkdgt7(job, job.bar_data);

@@ -125,18 +125,6 @@ const std::string nw7_set = " (0-9, - $ : / . + and A-D only)";
 const std::string e_acute = "\xC3\xA9"; // "é" in UTF-8
 const std::string no_start_stop = "drawn as given, with no start or stop character added";
 
-// Findings `problem` + position + `tail` from position `first` on, up to ten lines with those
-// about the data as a whole (which come first), then the count of the rest: only the first few
-// are listed.
-std::vector<Finding> capped(std::vector<Finding> whole, const std::string &problem,
-                            const std::string &tail, const std::string &drawn, int first,
-                            int more) {
-    for (int i = first; whole.size() < 10; ++i)
-        whole.emplace_back(problem + std::to_string(i) + tail, drawn);
-    whole.emplace_back(std::to_string(more) + " more like these", "");
-    return whole;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Data, SymbologyFindings,
     testing::Values(
@@ -151,9 +139,22 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"Code 39 cannot encode \"" + e_acute + "\" at position 2" + code39_set, repeat}}},
         BadData{{0, "A\tB", 1},
                 {{"Code 39 cannot encode \"\\x09\" at position 2" + code39_set, repeat}}},
-        // Only the first few are listed, the rest counted.
+        // Only the first few are listed, the rest counted: ten lines with those about the data as
+        // a whole, which come first.
         BadData{{0, "aaaaaaaaaaaa", 1},
-                capped({}, "Code 39 cannot encode \"a\" at position ", code39_set, repeat, 1, 2)},
+                {
+                    {"Code 39 cannot encode \"a\" at position 1" + code39_set, repeat},
+                    {"Code 39 cannot encode \"a\" at position 2" + code39_set, repeat},
+                    {"Code 39 cannot encode \"a\" at position 3" + code39_set, repeat},
+                    {"Code 39 cannot encode \"a\" at position 4" + code39_set, repeat},
+                    {"Code 39 cannot encode \"a\" at position 5" + code39_set, repeat},
+                    {"Code 39 cannot encode \"a\" at position 6" + code39_set, repeat},
+                    {"Code 39 cannot encode \"a\" at position 7" + code39_set, repeat},
+                    {"Code 39 cannot encode \"a\" at position 8" + code39_set, repeat},
+                    {"Code 39 cannot encode \"a\" at position 9" + code39_set, repeat},
+                    {"Code 39 cannot encode \"a\" at position 10" + code39_set, repeat},
+                    {"2 more like these", ""},
+                }},
         BadData{{1, "A12x4B", 0}, {{"NW-7 cannot encode \"x\" at position 4" + nw7_set, repeat}}},
         BadData{
             {1, "12345", 1},
@@ -172,17 +173,38 @@ INSTANTIATE_TEST_SUITE_P(
             {{"NW-7 data \"a123B\" does not begin and end with one of A, B, C, D", no_start_stop},
              {"NW-7 cannot encode \"a\" at position 1" + nw7_set, "drawn with all elements thin"}}},
         BadData{{1, "1xxxxxxxxxxx", 1},
-                capped({{"NW-7 data \"1xxxxxxxxxxx\" does not begin and end with one of A, B, C, D",
-                         no_start_stop}},
-                       "NW-7 cannot encode \"x\" at position ", nw7_set, repeat, 2, 2)},
+                {
+                    {"NW-7 data \"1xxxxxxxxxxx\" does not begin and end with one of A, B, C, D",
+                     no_start_stop},
+                    {"NW-7 cannot encode \"x\" at position 2" + nw7_set, repeat},
+                    {"NW-7 cannot encode \"x\" at position 3" + nw7_set, repeat},
+                    {"NW-7 cannot encode \"x\" at position 4" + nw7_set, repeat},
+                    {"NW-7 cannot encode \"x\" at position 5" + nw7_set, repeat},
+                    {"NW-7 cannot encode \"x\" at position 6" + nw7_set, repeat},
+                    {"NW-7 cannot encode \"x\" at position 7" + nw7_set, repeat},
+                    {"NW-7 cannot encode \"x\" at position 8" + nw7_set, repeat},
+                    {"NW-7 cannot encode \"x\" at position 9" + nw7_set, repeat},
+                    {"NW-7 cannot encode \"x\" at position 10" + nw7_set, repeat},
+                    {"2 more like these", ""},
+                }},
         BadData{{2, "12345a789012", 0},
                 {{"JAN cannot encode \"a\" at position 6 (digits only)", "drawn as 0"}}},
         BadData{{2, "aaaaaaaaaaa", 0},
-                capped({{"JAN data is 12 characters long with its check digit, not 13 (EAN-13) or "
-                         "8 (EAN-8)",
-                         "the picture is no EAN symbol"}},
-                       "JAN cannot encode \"a\" at position ", " (digits only)", "drawn as 0", 1,
-                       2)},
+                {
+                    {"JAN data is 12 characters long with its check digit, not 13 (EAN-13) or 8 "
+                     "(EAN-8)",
+                     "the picture is no EAN symbol"},
+                    {"JAN cannot encode \"a\" at position 1 (digits only)", "drawn as 0"},
+                    {"JAN cannot encode \"a\" at position 2 (digits only)", "drawn as 0"},
+                    {"JAN cannot encode \"a\" at position 3 (digits only)", "drawn as 0"},
+                    {"JAN cannot encode \"a\" at position 4 (digits only)", "drawn as 0"},
+                    {"JAN cannot encode \"a\" at position 5 (digits only)", "drawn as 0"},
+                    {"JAN cannot encode \"a\" at position 6 (digits only)", "drawn as 0"},
+                    {"JAN cannot encode \"a\" at position 7 (digits only)", "drawn as 0"},
+                    {"JAN cannot encode \"a\" at position 8 (digits only)", "drawn as 0"},
+                    {"JAN cannot encode \"a\" at position 9 (digits only)", "drawn as 0"},
+                    {"2 more like these", ""},
+                }},
         BadData{{2, "12345", 0},
                 {{"JAN data is 6 characters long with its check digit, not 13 (EAN-13) or 8 "
                   "(EAN-8)",

@@ -230,95 +230,125 @@ std::filesystem::path path_of(const std::string &name) {
     return std::filesystem::path(wide(name));
 }
 
-Outcome run_in(const std::filesystem::path &dir, const std::vector<std::string> &command,
-               const RunOptions &options) {
-    if (command.empty())
-        throw std::invalid_argument("run_in: empty command");
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    Handle out_read, out_write, err_read, err_write;
-    constexpr DWORD pipe_size = 1 << 20;
-    if (!CreatePipe(out_read.out(), out_write.out(), &inherit, pipe_size) ||
-        !CreatePipe(err_read.out(), err_write.out(), &inherit, pipe_size))
-        throw std::runtime_error("CreatePipe failed");
-    // The child gets only the write ends.
-    SetHandleInformation(out_read.get(), HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(err_read.get(), HANDLE_FLAG_INHERIT, 0);
-    Handle null_in(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                               OPEN_EXISTING, 0, nullptr));
+namespace {
 
+// A started child: its process, the read ends of its output pipes, the job that bounds its memory
+// and what keeps the clipboard from it, all held until the run is over.
+struct Child {
+    Handle out_read;
+    Handle err_read;
+    Handle job;
+    Handle process;
+    DWORD id = 0;
+    std::chrono::steady_clock::time_point started; // when it was created, after any clipboard wait
+    std::optional<ClipboardTurn> turn;
+    std::optional<ClipboardHolder> holder;
+};
+
+// One command line that the C runtime splits back into `command`.
+std::wstring command_line(const std::vector<std::string> &command) {
     std::wstring line;
     for (size_t i = 0; i < command.size(); ++i) {
         if (i)
             line += L' ';
         append_quoted(line, wide(command[i]));
     }
+    return line;
+}
+
+// Starts the command in `dir` with standard input from NUL and its output into pipes, suspended
+// until it is in its job, so that the memory limit holds from its first instruction.
+void start(Child &child, const std::filesystem::path &dir, const std::vector<std::string> &command,
+           const RunOptions &options) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    Handle out_write, err_write;
+    constexpr DWORD pipe_size = 1 << 20;
+    if (!CreatePipe(child.out_read.out(), out_write.out(), &inherit, pipe_size) ||
+        !CreatePipe(child.err_read.out(), err_write.out(), &inherit, pipe_size))
+        throw std::runtime_error("CreatePipe failed");
+    // The child gets only the write ends.
+    SetHandleInformation(child.out_read.get(), HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(child.err_read.get(), HANDLE_FLAG_INHERIT, 0);
+    Handle null_in(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr));
+
+    std::wstring line = command_line(command);
     std::wstring env = environment_block(options.env);
     const std::wstring cwd = dir.wstring();
-
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = null_in.get();
     startup.hStdOutput = out_write.get();
     startup.hStdError = err_write.get();
-    PROCESS_INFORMATION info{};
-    Handle job;
     if (options.memory_limit_mib > 0) {
-        *job.out() = CreateJobObjectW(nullptr, nullptr);
+        *child.job.out() = CreateJobObjectW(nullptr, nullptr);
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limit{};
         limit.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
         limit.ProcessMemoryLimit = SIZE_T(options.memory_limit_mib) << 20;
-        SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limit, sizeof limit);
+        SetInformationJobObject(child.job.get(), JobObjectExtendedLimitInformation, &limit,
+                                sizeof limit);
     }
-    std::optional<ClipboardTurn> turn;
-    std::optional<ClipboardHolder> holder;
     if (options.no_clipboard) {
-        turn.emplace();
-        holder.emplace();
+        child.turn.emplace();
+        child.holder.emplace();
     }
-    const auto start = std::chrono::steady_clock::now();
+    PROCESS_INFORMATION info{};
+    child.started = std::chrono::steady_clock::now();
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
                         CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW | CREATE_SUSPENDED,
                         env.data(), cwd.c_str(), &startup, &info))
         throw std::runtime_error("cannot start " + command[0] + " (Windows error " +
                                  std::to_string(GetLastError()) + ")");
-    Handle process(info.hProcess), thread(info.hThread);
-    if (job.get())
-        AssignProcessToJobObject(job.get(), process.get());
+    *child.process.out() = info.hProcess;
+    Handle thread(info.hThread);
+    child.id = info.dwProcessId;
+    if (child.job.get())
+        AssignProcessToJobObject(child.job.get(), child.process.get());
     ResumeThread(thread.get());
-    out_write.reset();
-    err_write.reset();
+}
 
-    Outcome o;
+// Reads and closes every message box that the child shows now: the box of MB_OK answers IDOK,
+// and the window goes with it.
+void close_dialogs(DWORD process_id, std::vector<ShownMessageBox> &shown) {
+    DialogSearch search{process_id, {}};
+    EnumWindows(collect_dialog, reinterpret_cast<LPARAM>(&search));
+    for (HWND dialog : search.found) {
+        shown.push_back(read_message_box(dialog));
+        PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        for (int i = 0; i < 100 && IsWindow(dialog) && IsWindowVisible(dialog); ++i)
+            Sleep(10);
+    }
+}
+
+// Until the child ends: takes what its pipes hold, closes its message boxes, and ends it once
+// it has run longer than the timeout. Returns whether the runner ended it.
+bool pump(Child &child, Outcome &o, double timeout_seconds) {
     bool killed = false;
     for (;;) {
-        const bool ended = WaitForSingleObject(process.get(), 20) == WAIT_OBJECT_0;
-        take_available(out_read.get(), o.out);
-        take_available(err_read.get(), o.err);
+        const bool ended = WaitForSingleObject(child.process.get(), 20) == WAIT_OBJECT_0;
+        take_available(child.out_read.get(), o.out);
+        take_available(child.err_read.get(), o.err);
         if (ended)
-            break;
-        DialogSearch search{info.dwProcessId, {}};
-        EnumWindows(collect_dialog, reinterpret_cast<LPARAM>(&search));
-        for (HWND dialog : search.found) {
-            o.message_boxes.push_back(read_message_box(dialog));
-            // The box of MB_OK answers IDOK; the window goes with it.
-            PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-            for (int i = 0; i < 100 && IsWindow(dialog) && IsWindowVisible(dialog); ++i)
-                Sleep(10);
-        }
+            return killed;
+        close_dialogs(child.id, o.message_boxes);
         const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (elapsed > options.timeout_seconds && !killed) {
-            TerminateProcess(process.get(), 1);
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - child.started).count();
+        if (elapsed > timeout_seconds && !killed) {
+            TerminateProcess(child.process.get(), 1);
             killed = true;
         }
     }
-    o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// How the ended child went: its peak memory and its exit status, or the signal that stands for
+// the runner's timeout or an exception.
+void collect_exit(const Child &child, bool killed, Outcome &o) {
     PROCESS_MEMORY_COUNTERS memory{};
-    if (GetProcessMemoryInfo(process.get(), &memory, sizeof memory))
+    if (GetProcessMemoryInfo(child.process.get(), &memory, sizeof memory))
         o.max_rss_kib = long(memory.PeakWorkingSetSize / 1024);
     DWORD code = 0;
-    GetExitCodeProcess(process.get(), &code);
+    GetExitCodeProcess(child.process.get(), &code);
     if (killed) {
         o.signal = 9;
     } else if (code >= 0xC0000000u) {
@@ -326,6 +356,21 @@ Outcome run_in(const std::filesystem::path &dir, const std::vector<std::string> 
     } else {
         o.status = int(code);
     }
+}
+
+} // namespace
+
+Outcome run_in(const std::filesystem::path &dir, const std::vector<std::string> &command,
+               const RunOptions &options) {
+    if (command.empty())
+        throw std::invalid_argument("run_in: empty command");
+    Child child;
+    start(child, dir, command, options);
+    Outcome o;
+    const bool killed = pump(child, o, options.timeout_seconds);
+    o.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - child.started).count();
+    collect_exit(child, killed, o);
     o.out = crlf_to_lf(std::move(o.out));
     o.err = crlf_to_lf(std::move(o.err));
     return o;

@@ -1,12 +1,11 @@
 // One barcode job for the symbology tests: run whole through run_job on in-memory services, or
 // straight into an encoder so that every drawn column and the job's counters can be read. Also
-// turns wide/narrow element strings into the columns they should draw.
+// turns wide/narrow element strings into the columns they should draw, and holds the checks that
+// the four symbology tests run over their own tables.
 #pragma once
 
-#include "bmp_reader.hpp"
-#include "fakes.hpp"
+#include "fake_run.hpp"
 #include "job/param_file.hpp"
-#include "job/run.hpp"
 #include "raster/canvas.hpp"
 #include "symbology/code39.hpp"
 #include "symbology/digits.hpp"
@@ -16,61 +15,35 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace barpic::test {
 
-struct JobSpec {
-    int code_type = 0;
-    std::string data; // written quoted, so digits stay text with their leading zeros
-    int chk_sw = 1;   // 0 adds the check character
-    int text_sw = 1;  // 0 prints the human-readable line
-    int file_sw = 1;  // 0 writes the echo file
-    int bar_height = 40;
-};
-
-inline std::string bar_txt(const JobSpec &j) {
-    return std::to_string(j.code_type) + "," + std::to_string(j.bar_height) + "," +
-           std::to_string(j.text_sw) + "," + std::to_string(j.chk_sw) + "," +
-           std::to_string(j.file_sw) + ",0,label,\"" + j.data + "\"\r\n";
-}
-
-// A whole run on FakeServices; the picture and echo file are those written as label.*.
-struct FakeRun {
-    FakeServices fake;
-    int status = -1;
-
-    explicit FakeRun(const JobSpec &j, bool strict = false) {
-        fake.files.files["BAR.TXT"] = bar_txt(j);
-        status = run_job(fake.services, Options{.strict = strict});
-    }
-    std::string err() const { return fake.diagnostics.str(); }
-    std::optional<Bitmap> picture() const {
-        auto it = fake.files.files.find("label.bmp");
-        return it == fake.files.files.end() ? std::nullopt : parse_bmp(it->second);
-    }
-    std::optional<std::string> echo() const {
-        auto it = fake.files.files.find("label.txt");
-        return it == fake.files.files.end() ? std::nullopt : std::optional(it->second);
-    }
-    std::vector<std::string> outputs() const { return fake.outputs(); }
-};
-
-// A row of a symbol table: the data, what the run completes it to, and the characters whose
-// patterns the symbol shows (for ITF the digits, for JAN the digits the modules show).
+// A row of a symbol table: the data, what the run completes it to, the characters whose
+// patterns the symbol shows (for ITF the digits, for JAN the digits the modules show), the
+// columns drawn, quiet zones included, and where the expected modules come from: the standard's
+// table that gives the patterns, and where the characters drawn come from ("derived from the
+// check routine" for a check character that no worked example gives).
 struct SymbolCase {
     const char *name;
     std::string data;
     int chk_sw;
     std::string completed; // what the echo file and the text line get
     std::string drawn;
+    int columns;
+    const char *source;
 };
 
 inline void PrintTo(const SymbolCase &c, std::ostream *os) {
-    *os << c.name;
+    *os << c.name << " (" << c.source << ")";
+}
+
+// Names the instances of a symbol table by their rows.
+inline std::string case_name(const testing::TestParamInfo<SymbolCase> &info) {
+    return info.param.name;
 }
 
 // The encoder of j.code_type called on its own, with the canvas kept whole: every column it drew
@@ -132,6 +105,16 @@ inline std::string wide_narrow(std::string_view elements, bool first_dark = true
     return s;
 }
 
+// The columns of each character drawn: its elements as `patterns` gives them, then the light
+// columns of the gap that follows every character.
+inline std::vector<std::string> character_columns(const std::map<char, std::string_view> &patterns,
+                                                  std::string_view drawn, std::string_view gap) {
+    std::vector<std::string> out;
+    for (char c : drawn)
+        out.push_back(wide_narrow(patterns.at(c)) + std::string(gap));
+    return out;
+}
+
 // Cuts `actual` into pieces as long as those of `expected`, any rest as one more piece, so that a
 // failing comparison shows the character or guard that differs.
 inline std::vector<std::string> cut_like(const std::string &actual,
@@ -149,6 +132,14 @@ inline std::vector<std::string> cut_like(const std::string &actual,
     return out;
 }
 
+// The columns of all the pieces together.
+inline size_t width(const std::vector<std::string> &pieces) {
+    size_t columns = 0;
+    for (const auto &piece : pieces)
+        columns += piece.size();
+    return columns;
+}
+
 // Row 0 of an encoded symbol: `zone` light columns at each end, counted into q_width on the left,
 // and the expected pieces between them.
 inline void expect_between_zones(const Encoded &e, int zone,
@@ -159,11 +150,57 @@ inline void expect_between_zones(const Encoded &e, int zone,
     EXPECT_EQ(e.row(0, -zone), std::string(size_t(zone), '0'));
 }
 
-// The whole run of the job hands the completed data to the echo file.
-inline void expect_echo(const JobSpec &j, const std::string &completed) {
-    FakeRun run(j);
+// One row of a symbol table. The encoder draws the expected pieces between light zones of
+// `zone` columns, c.columns in all, with max_x on the last and max_y as given, every bar the full
+// 40 rows, row max_y empty and no data left behind; the whole run echoes the completed data and
+// crops the picture max_x wide and 16 rows below the bars (JAN: its 6 guard rows and 10).
+inline void expect_symbol(int code_type, const SymbolCase &c, int zone, float max_y,
+                          const std::vector<std::string> &expected) {
+    const JobSpec job{code_type, c.data, c.chk_sw, 1, 0};
+    Encoded e(job);
+    ASSERT_EQ(e.job.cur_x, c.columns);
+    ASSERT_EQ(zone + int(width(expected)) + zone, c.columns) << "the expected pieces";
+    expect_between_zones(e, zone, expected);
+    EXPECT_EQ(e.job.bar_data, "");
+    EXPECT_EQ(e.job.max_x, float(c.columns - 1));
+    EXPECT_EQ(e.job.max_y, max_y);
+    EXPECT_EQ(e.job.bar_ext, 0);
+    for (int y = 1; y < job.bar_height; ++y)
+        ASSERT_EQ(e.row(y), e.row(0)) << "row " << y;
+    EXPECT_EQ(e.row(int(max_y)), std::string(size_t(c.columns), '0'));
+
+    FakeRun run(job);
+    ASSERT_EQ(run.status, 0) << run.err();
+    EXPECT_EQ(run.echo(), c.completed + "\r\n");
+    auto picture = run.picture();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, c.columns - 1);
+    EXPECT_EQ(picture->height, job.bar_height + 16);
+}
+
+// A run with the text line and the echo file: the line is one piece, the completed data, and the
+// echo file holds the same.
+inline void expect_one_text_line(const FakeRun &run, const std::string &completed) {
     ASSERT_EQ(run.status, 0) << run.err();
     EXPECT_EQ(run.echo(), completed + "\r\n");
+    ASSERT_EQ(run.fake.text.calls.size(), 1u);
+    EXPECT_EQ(run.fake.text.calls[0].text, completed);
+}
+
+struct CheckCase {
+    std::string data;
+    std::string check;
+};
+
+// The check character that `routine` leaves in chk_char for each data.
+inline void expect_check_characters(void (*routine)(BarJob &, std::string),
+                                    const std::vector<CheckCase> &cases) {
+    for (const auto &c : cases) {
+        BarJob job;
+        job.chk_char = "?";
+        routine(job, c.data);
+        EXPECT_EQ(job.chk_char, c.check) << '"' << c.data << '"';
+    }
 }
 
 } // namespace barpic::test

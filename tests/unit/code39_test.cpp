@@ -4,13 +4,8 @@
 
 #include <map>
 
-namespace barpic {
+namespace barpic::test {
 namespace {
-
-using test::Encoded;
-using test::FakeRun;
-using test::JobSpec;
-using test::SymbolCase;
 
 // ISO/IEC 16388 Table 1, the nine elements of each character (bar, space, bar, ... bar), written
 // as narrow (n) and wide (w) in the standard's element order.
@@ -32,18 +27,11 @@ const std::string e_acute = "\xC3\xA9"; // "é" in UTF-8
 
 // A character's 17 columns: its nine elements, then the two narrow light columns of the gap.
 std::vector<std::string> expected_columns(std::string_view drawn) {
-    std::vector<std::string> out;
-    for (char c : drawn)
-        out.push_back(test::wide_narrow(iso_16388.at(c)) + "00");
-    return out;
+    return character_columns(iso_16388, drawn, "00");
 }
 
 TEST(Chkdgt39, Modulus43OverTheDataAlone) {
-    struct Case {
-        std::string data;
-        std::string check;
-    };
-    const Case cases[] = {
+    const std::vector<CheckCase> cases = {
         {"CODE39", "W"}, // 12 + 24 + 13 + 14 + 3 + 9 = 75, 75 mod 43 = 32
         {"A", "A"},      // 10
         {"", "0"},
@@ -56,71 +44,41 @@ TEST(Chkdgt39, Modulus43OverTheDataAlone) {
         {"A" + e_acute, "A"}, // nor does a character beyond ASCII (UTF-8 "é")
         {"-. $/+%", "F"},     // 36 + ... + 42 = 273, 273 mod 43 = 15
     };
-    for (const auto &c : cases) {
-        BarJob job;
-        job.chk_char = "?";
-        chkdgt39(job, c.data);
-        EXPECT_EQ(job.chk_char, c.check) << '"' << c.data << '"';
-    }
+    expect_check_characters(chkdgt39, cases);
 }
 
 class Code39Symbols : public testing::TestWithParam<SymbolCase> {};
 
+// 10 + 17 columns a character + 10.
 TEST_P(Code39Symbols, DrawTheStandardPatternsBetweenQuietZones) {
-    const auto &c = GetParam();
-    Encoded e(JobSpec{0, c.data, c.chk_sw, 1, 0});
-    const auto expected = expected_columns(c.drawn);
-    // 10 + 17 × n + 10 columns.
-    ASSERT_EQ(e.job.cur_x, 10 + 17 * int(c.drawn.size()) + 10);
-    EXPECT_EQ(test::cut_like(e.row(0, 10, -10), expected), expected);
-    EXPECT_EQ(e.job.bar_data, "");
-
-    test::expect_echo(JobSpec{0, c.data, c.chk_sw, 1, 0}, c.completed);
+    expect_symbol(0, GetParam(), 10, 40, expected_columns(GetParam().drawn));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Data, Code39Symbols,
-    testing::Values(SymbolCase{"check_character_added", "CODE39", 0, "*CODE39W*", "*CODE39W*"},
-                    SymbolCase{"empty_with_check", "", 0, "*0*", "*0*"},
-                    SymbolCase{"empty_without_check", "", 1, "**", "**"},
-                    SymbolCase{"space_as_check_character", "Z3", 0, "*Z3 *", "*Z3 *"},
-                    SymbolCase{"whole_set", "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%", 1,
-                               "*0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%*",
-                               "*0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%*"},
-                    // Characters outside the set repeat the character drawn before them.
-                    SymbolCase{"lower_case_repeats_the_start", "abc", 0, "*abc0*", "****0*"},
-                    SymbolCase{"lower_case_repeats_a_letter", "Ab1", 1, "*Ab1*", "*AA1*"},
-                    SymbolCase{"utf8_letter_is_one_repeat", "A" + e_acute + "B", 1,
-                               "*A" + e_acute + "B*", "*AAB*"},
-                    SymbolCase{"inner_star_is_drawn_as_start_stop", "A*b", 1, "*A*b*", "*A***"}),
-    [](const auto &info) { return std::string(info.param.name); });
+// The patterns of every row are those of ISO/IEC 16388 Table 1 (iso_16388 above).
+const SymbolCase code39_cases[] = {
+    {"check_character_added", "CODE39", 0, "*CODE39W*", "*CODE39W*", 173,
+     "ISO/IEC 16388 Table 1, the check character as summed in Chkdgt39"},
+    {"empty_with_check", "", 0, "*0*", "*0*", 71,
+     "ISO/IEC 16388 Table 1, the check character of no data (Chkdgt39)"},
+    {"empty_without_check", "", 1, "**", "**", 54, "ISO/IEC 16388 Table 1: start and stop"},
+    {"space_as_check_character", "Z3", 0, "*Z3 *", "*Z3 *", 105,
+     "ISO/IEC 16388 Table 1, a space as summed in Chkdgt39"},
+    {"whole_set", "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%", 1,
+     "*0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%*",
+     "*0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%*", 785,
+     "ISO/IEC 16388 Table 1, every character of the set"},
+    // Characters outside the set repeat the character drawn before them.
+    {"lower_case_repeats_the_start", "abc", 0, "*abc0*", "****0*", 122,
+     "ISO/IEC 16388 Table 1; each character outside the set drawn as the one before"},
+    {"lower_case_repeats_a_letter", "Ab1", 1, "*Ab1*", "*AA1*", 105,
+     "ISO/IEC 16388 Table 1; b drawn as the A before it"},
+    {"utf8_letter_is_one_repeat", "A" + e_acute + "B", 1, "*A" + e_acute + "B*", "*AAB*", 105,
+     "ISO/IEC 16388 Table 1; the two bytes of one character drawn as one repeat"},
+    {"inner_star_is_drawn_as_start_stop", "A*b", 1, "*A*b*", "*A***", 105,
+     "ISO/IEC 16388 Table 1; an inner * drawn as start/stop, and repeated"},
+};
 
-TEST(Code39, WidthsAndFrames) {
-    struct Case {
-        std::string data;
-        int chk_sw;
-        int columns;
-    };
-    const Case cases[] = {
-        {"CODE39", 0, 173}, // nine characters
-        {"", 0, 71},        // "*", "0", "*"
-        {"", 1, 54},        // the start and stop characters alone
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE('"' + c.data + "\" chk_sw " + std::to_string(c.chk_sw));
-        Encoded e(JobSpec{0, c.data, c.chk_sw});
-        EXPECT_EQ(e.job.cur_x, c.columns);
-        EXPECT_EQ(e.job.q_width, 10); // the trailing quiet zone is not counted
-        EXPECT_EQ(e.job.max_x, float(c.columns - 1));
-        EXPECT_EQ(e.job.max_y, 40.0f);
-
-        FakeRun run(JobSpec{0, c.data, c.chk_sw});
-        auto picture = run.picture();
-        ASSERT_TRUE(picture) << run.err();
-        EXPECT_EQ(picture->width, c.columns - 1);
-        EXPECT_EQ(picture->height, 40 + 16);
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Data, Code39Symbols, testing::ValuesIn(code39_cases), case_name);
 
 TEST(Code39, QuietZonesAreLightAndBarsRunTheFullHeight) {
     Encoded e(JobSpec{0, "CODE39", 0});
@@ -136,10 +94,7 @@ TEST(Code39, QuietZonesAreLightAndBarsRunTheFullHeight) {
 
 TEST(Code39, TextLineAndEchoGetTheCompletedString) {
     FakeRun run(JobSpec{0, "CODE39", 0, 0, 0});
-    ASSERT_EQ(run.status, 0) << run.err();
-    EXPECT_EQ(run.echo(), "*CODE39W*\r\n");
-    ASSERT_EQ(run.fake.text.calls.size(), 1u);
-    EXPECT_EQ(run.fake.text.calls[0].text, "*CODE39W*");
+    ASSERT_NO_FATAL_FAILURE(expect_one_text_line(run, "*CODE39W*"));
     // Centred on the drawing after the quiet zone: (172 - 10) / 2 - 3 × 9.
     EXPECT_EQ(run.fake.text.calls[0].x, 54);
     EXPECT_EQ(run.fake.text.calls[0].y, 40);
@@ -152,4 +107,4 @@ TEST(Code39, TextLineAndEchoGetTheCompletedString) {
 }
 
 } // namespace
-} // namespace barpic
+} // namespace barpic::test

@@ -13,7 +13,7 @@ namespace {
 
 std::vector<std::filesystem::path> inputs() {
     std::vector<std::filesystem::path> out;
-    for (const char *folder : {"regressions", "corpus/fields", "corpus/job"})
+    for (const char *folder : {"regressions", "seeds"})
         for (const auto &e :
              std::filesystem::directory_iterator(std::filesystem::path(BARPIC_FUZZ_DIR) / folder))
             if (e.is_regular_file())

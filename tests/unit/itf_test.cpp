@@ -4,13 +4,8 @@
 
 #include <array>
 
-namespace barpic {
+namespace barpic::test {
 namespace {
-
-using test::Encoded;
-using test::FakeRun;
-using test::JobSpec;
-using test::SymbolCase;
 
 // ISO/IEC 16390 Table 1: the five elements of digits 0 to 9, narrow (n) or wide (w).
 constexpr std::array<std::string_view, 10> iso_16390 = {
@@ -27,16 +22,16 @@ size_t digit(char c) {
 // The symbol between the quiet zones; the first digit of a pair in the bars, the second in the
 // spaces that follow them.
 std::vector<std::string> expected_columns(std::string_view data) {
-    std::vector<std::string> out{test::wide_narrow(start)};
+    std::vector<std::string> out{wide_narrow(start)};
     for (size_t i = 0; i + 1 < data.size(); i += 2) {
         std::string elements;
         for (size_t k = 0; k < 5; ++k) {
             elements += iso_16390[digit(data[i])][k];
             elements += iso_16390[digit(data[i + 1])][k];
         }
-        out.push_back(test::wide_narrow(elements));
+        out.push_back(wide_narrow(elements));
     }
-    out.push_back(test::wide_narrow(stop));
+    out.push_back(wide_narrow(stop));
     return out;
 }
 
@@ -51,68 +46,35 @@ TEST(ItfTable, HoldsTheStandardDigits) {
 
 class ItfSymbols : public testing::TestWithParam<SymbolCase> {};
 
+// 10 + 4 for the start + 18 for each pair + 5 for the stop + 10.
 TEST_P(ItfSymbols, DrawInterleavedPairsBetweenStartAndStop) {
-    const auto &c = GetParam();
-    Encoded e(JobSpec{3, c.data, c.chk_sw, 1, 0});
-    const auto expected = expected_columns(c.drawn);
-    // 10 + 4 + 18 for each pair + 5 + 10 columns.
-    ASSERT_EQ(e.job.cur_x, 29 + 18 * int(c.drawn.size() / 2));
-    test::expect_between_zones(e, 10, expected);
-
-    test::expect_echo(JobSpec{3, c.data, c.chk_sw, 1, 0}, c.completed);
+    expect_symbol(3, GetParam(), 10, 40, expected_columns(GetParam().drawn));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Data, ItfSymbols,
-    testing::Values(
-        SymbolCase{"check_digit_makes_it_even", "1234567", 0, "12345670", "12345670"},
-        SymbolCase{"check_digit_then_leading_zero", "1234", 0, "012348", "012348"},
-        SymbolCase{"odd_without_check", "123", 1, "0123", "0123"},
-        SymbolCase{"even_without_check", "1234", 1, "1234", "1234"},
-        SymbolCase{"every_digit_in_the_bars", "0918273645", 1, "0918273645", "0918273645"},
-        SymbolCase{"every_digit_in_the_spaces", "9081726354", 1, "9081726354", "9081726354"},
-        SymbolCase{"non_digit_as_0", "12a4", 1, "12a4", "1204"},
-        SymbolCase{"empty_with_check", "", 0, "00", "00"},
-        SymbolCase{"empty_without_check", "", 1, "", ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+// The patterns of every row are those of ISO/IEC 16390 Table 1 (iso_16390 above).
+const SymbolCase itf_cases[] = {
+    {"check_digit_makes_it_even", "1234567", 0, "12345670", "12345670", 101,
+     "ISO/IEC 16390 Table 1; check digit 0 as summed in Chkdgtj"},
+    {"check_digit_then_leading_zero", "1234", 0, "012348", "012348", 83,
+     "ISO/IEC 16390 Table 1; check digit 8 as summed in Chkdgtj, then 0 to make a pair"},
+    {"odd_without_check", "123", 1, "0123", "0123", 65, "ISO/IEC 16390 Table 1; 0 to make a pair"},
+    {"even_without_check", "1234", 1, "1234", "1234", 65,
+     "ISO/IEC 16390 Table 1, the pairs as given"},
+    {"every_digit_in_the_bars", "0918273645", 1, "0918273645", "0918273645", 119,
+     "ISO/IEC 16390 Table 1, each digit once in the bars"},
+    {"every_digit_in_the_spaces", "9081726354", 1, "9081726354", "9081726354", 119,
+     "ISO/IEC 16390 Table 1, each digit once in the spaces"},
+    {"non_digit_as_0", "12a4", 1, "12a4", "1204", 65, "ISO/IEC 16390 Table 1; a drawn as 0"},
+    {"empty_with_check", "", 0, "00", "00", 47,
+     "ISO/IEC 16390 Table 1; the check digit of no data (Chkdgtj), then 0 to make a pair"},
+    {"empty_without_check", "", 1, "", "", 29, "ISO/IEC 16390 start and stop alone"},
+};
 
-TEST(Itf, WidthsAndFrames) {
-    struct Case {
-        std::string data;
-        int chk_sw;
-        int columns;
-    };
-    const Case cases[] = {
-        {"1234567", 0, 101}, // four pairs
-        {"", 1, 29},         // quiet zones, start and stop
-        {"", 0, 47},         // "00"
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE('"' + c.data + "\" chk_sw " + std::to_string(c.chk_sw));
-        Encoded e(JobSpec{3, c.data, c.chk_sw});
-        EXPECT_EQ(e.job.cur_x, c.columns);
-        EXPECT_EQ(e.job.q_width, 10);
-        EXPECT_EQ(e.job.max_x, float(c.columns - 1));
-        EXPECT_EQ(e.job.max_y, 40.0f);
-        for (int y = 1; y < 40; ++y)
-            ASSERT_EQ(e.row(y), e.row(0)) << "row " << y;
-        EXPECT_EQ(e.row(40), std::string(size_t(c.columns), '0'));
-
-        FakeRun run(JobSpec{3, c.data, c.chk_sw});
-        auto picture = run.picture();
-        ASSERT_TRUE(picture) << run.err();
-        EXPECT_EQ(picture->width, c.columns - 1);
-        EXPECT_EQ(picture->height, 56);
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Data, ItfSymbols, testing::ValuesIn(itf_cases), case_name);
 
 TEST(Itf, TextLineGetsTheCompletedData) {
-    FakeRun run(JobSpec{3, "1234", 0, 0, 0});
-    ASSERT_EQ(run.status, 0) << run.err();
-    ASSERT_EQ(run.fake.text.calls.size(), 1u);
-    EXPECT_EQ(run.fake.text.calls[0].text, "012348");
-    EXPECT_EQ(run.echo(), "012348\r\n");
+    expect_one_text_line(FakeRun(JobSpec{3, "1234", 0, 0, 0}), "012348");
 }
 
 } // namespace
-} // namespace barpic
+} // namespace barpic::test

@@ -4,24 +4,25 @@
 
 #include <array>
 
-namespace barpic {
+namespace barpic::test {
 namespace {
 
-using test::Encoded;
-using test::FakeRun;
-using test::JobSpec;
-using test::SymbolCase;
-
-// ISO/IEC 15420 number sets A, B and C, the seven modules of digits 0 to 9, 1 for dark.
-constexpr std::array<std::string_view, 10> set_a = {"0001101", "0011001", "0010011", "0111101",
-                                                    "0100011", "0110001", "0101111", "0111011",
-                                                    "0110111", "0001011"};
-constexpr std::array<std::string_view, 10> set_b = {"0100111", "0110011", "0011011", "0100001",
-                                                    "0011101", "0111001", "0000101", "0010001",
-                                                    "0001001", "0010111"};
-constexpr std::array<std::string_view, 10> set_c = {"1110010", "1100110", "1101100", "1000010",
-                                                    "1011100", "1001110", "1010000", "1000100",
-                                                    "1001000", "1110100"};
+// ISO/IEC 15420 number sets A, B and C: the seven modules of each digit in each set, 1 for dark.
+struct NumberSets {
+    std::string_view a, b, c;
+};
+constexpr std::array<NumberSets, 10> number_sets = {{
+    {"0001101", "0100111", "1110010"}, // 0
+    {"0011001", "0110011", "1100110"}, // 1
+    {"0010011", "0011011", "1101100"}, // 2
+    {"0111101", "0100001", "1000010"}, // 3
+    {"0100011", "0011101", "1011100"}, // 4
+    {"0110001", "0111001", "1001110"}, // 5
+    {"0101111", "0000101", "1010000"}, // 6
+    {"0111011", "0010001", "1000100"}, // 7
+    {"0110111", "0001001", "1001000"}, // 8
+    {"0001011", "0010111", "1110100"}, // 9
+}};
 // ISO/IEC 15420: the number sets of the left half of EAN-13, chosen by the leading digit.
 constexpr std::array<std::string_view, 10> left_half_sets = {"AAAAAA", "AABABB", "AABBAB", "AABBBA",
                                                              "ABAABB", "ABBAAB", "ABBBAA", "ABABAB",
@@ -31,6 +32,12 @@ constexpr std::string_view centre_guard = "01010";
 
 size_t digit(char c) {
     return c >= '0' && c <= '9' ? size_t(c - '0') : 0;
+}
+
+// The modules of digit character `c` in number set 'A', 'B' or 'C'.
+std::string_view modules_in(char set, char c) {
+    const NumberSets &sets = number_sets[digit(c)];
+    return set == 'A' ? sets.a : set == 'B' ? sets.b : sets.c;
 }
 
 std::string modules(int pattern) {
@@ -47,15 +54,15 @@ std::vector<std::string> expected_columns(std::string_view data) {
     if (data.size() == 13) {
         const auto sets = left_half_sets[digit(data[0])];
         for (size_t k = 1; k <= 6; ++k)
-            out.emplace_back((sets[k - 1] == 'A' ? set_a : set_b)[digit(data[k])]);
+            out.emplace_back(modules_in(sets[k - 1], data[k]));
         out.emplace_back(centre_guard);
         for (size_t k = 7; k <= 12; ++k)
-            out.emplace_back(set_c[digit(data[k])]);
+            out.emplace_back(modules_in('C', data[k]));
     } else {
         for (size_t k = 0; k < data.size(); ++k) {
             if (k == 4 && data.size() == 8)
                 out.emplace_back(centre_guard);
-            out.emplace_back((k < 4 ? set_a : set_c)[digit(data[k])]);
+            out.emplace_back(modules_in(k < 4 ? 'A' : 'C', data[k]));
         }
     }
     out.emplace_back(side_guard);
@@ -65,9 +72,9 @@ std::vector<std::string> expected_columns(std::string_view data) {
 TEST(JanTables, HoldTheStandardNumberSetsAndParities) {
     for (size_t d = 0; d < 10; ++d) {
         SCOPED_TRACE("digit " + std::to_string(d));
-        EXPECT_EQ(modules(tblj_a_values[d]), set_a[d]);
-        EXPECT_EQ(modules(tblj_b_values[d]), set_b[d]);
-        EXPECT_EQ(modules(tblj_c_values[d]), set_c[d]);
+        EXPECT_EQ(modules(tblj_a_values[d]), number_sets[d].a);
+        EXPECT_EQ(modules(tblj_b_values[d]), number_sets[d].b);
+        EXPECT_EQ(modules(tblj_c_values[d]), number_sets[d].c);
         std::string sets(tblj_parity_values[d]);
         for (char &c : sets)
             c = c == 'O' ? 'A' : c == 'E' ? 'B' : '?';
@@ -76,89 +83,61 @@ TEST(JanTables, HoldTheStandardNumberSetsAndParities) {
 }
 
 TEST(Chkdgtj, Modulus10WithWeightsThreeAndOneFromTheRight) {
-    struct Case {
-        std::string data;
-        std::string check;
-    };
-    const Case cases[] = {
+    const std::vector<CheckCase> cases = {
         {"1234567", "0"},      // 7·3 + 6 + 5·3 + 4 + 3·3 + 2 + 1·3 = 60
         {"490123456789", "4"}, // 4901234567894
         {"400638133393", "1"}, // 4006381333931
         {"9638507", "4"},      // 96385074
         {"1234", "8"},         // 4·3 + 3 + 2·3 + 1 = 22
         {"", "0"},
-        {"12a4", "1"}, // "a" counts as 0 in its place (as 1204: 19); dropped it would be 3 (124)
+        {"12a4", "1"},    // "a" counts as 0 in its place (as 1204: 19); dropped it would be 3 (124)
+        {"12a4567", "9"}, // as 1204567: 7·3 + 6 + 5·3 + 4 + 0·3 + 2 + 1·3 = 51
         {"1\xC3\xA9" + std::string("4"), "5"}, // UTF-8 "é" is one character, one place: 12 + 0 + 3
     };
-    for (const auto &c : cases) {
-        BarJob job;
-        job.chk_char = "?";
-        chkdgtj(job, c.data);
-        EXPECT_EQ(job.chk_char, c.check) << '"' << c.data << '"';
-    }
+    expect_check_characters(chkdgtj, cases);
 }
 
 class JanSymbols : public testing::TestWithParam<SymbolCase> {};
 
+// Margin (14, EAN-8 7) + guard 3 + 7 columns a digit, centre guard 5 + guard 3 + margin.
 TEST_P(JanSymbols, DrawTheStandardModulesBetweenTheMargins) {
     const auto &c = GetParam();
-    Encoded e(JobSpec{2, c.data, c.chk_sw, 1, 0});
     const int margin = c.completed.size() == 8 ? 7 : 14;
-    const auto expected = expected_columns(c.drawn);
-    test::expect_between_zones(e, margin, expected);
-
-    test::expect_echo(JobSpec{2, c.data, c.chk_sw, 1, 0}, c.completed);
+    // The guard bars reach 6 rows further down.
+    expect_symbol(2, c, margin, 46, expected_columns(c.drawn));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Data, JanSymbols,
-    testing::Values(
-        SymbolCase{"ean13_leading_4", "490123456789", 0, "4901234567894", "4901234567894"},
-        SymbolCase{"ean13_leading_4_other", "400638133393", 0, "4006381333931", "4006381333931"},
-        SymbolCase{"ean13_leading_1", "1234567890128", 1, "1234567890128", "1234567890128"},
-        SymbolCase{"ean13_leading_9", "978020137962", 0, "9780201379624", "9780201379624"},
-        SymbolCase{"ean13_leading_0", "0036000291452", 1, "0036000291452", "0036000291452"},
-        SymbolCase{"ean13_leading_non_digit", "x234567890128", 1, "x234567890128", "0234567890128"},
-        SymbolCase{"ean8", "1234567", 0, "12345670", "12345670"},
-        SymbolCase{"ean8_other", "9638507", 0, "96385074", "96385074"},
-        SymbolCase{"ean8_non_digit_as_0", "12a4567", 0, "12a45679", "12045679"},
-        SymbolCase{"twelve_characters", "123456789012", 1, "123456789012", "123456789012"},
-        SymbolCase{"fourteen_characters", "4901234567894", 0, "49012345678942", "49012345678942"},
-        SymbolCase{"three_characters", "123", 1, "123", "123"},
-        SymbolCase{"empty_with_check", "", 0, "0", "0"},
-        SymbolCase{"empty_without_check", "", 1, "", ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+// The modules of every row are those of the ISO/IEC 15420 number sets and parities
+// (number_sets and left_half_sets above).
+const SymbolCase jan_cases[] = {
+    {"ean13_leading_4", "490123456789", 0, "4901234567894", "4901234567894", 123,
+     "ISO/IEC 15420 number sets; check digit 4 as listed in Chkdgtj"},
+    {"ean13_leading_4_other", "400638133393", 0, "4006381333931", "4006381333931", 123,
+     "ISO/IEC 15420 number sets; check digit 1 as listed in Chkdgtj"},
+    {"ean13_leading_1", "1234567890128", 1, "1234567890128", "1234567890128", 123,
+     "ISO/IEC 15420 number sets, the data with its own check digit"},
+    {"ean13_leading_9", "978020137962", 0, "9780201379624", "9780201379624", 123,
+     "ISO/IEC 15420 number sets; check digit 4 derived from the check routine"},
+    {"ean13_leading_0", "0036000291452", 1, "0036000291452", "0036000291452", 123,
+     "ISO/IEC 15420 number sets, the data with its own check digit"},
+    {"ean13_leading_non_digit", "x234567890128", 1, "x234567890128", "0234567890128", 123,
+     "ISO/IEC 15420 number sets; x drawn as 0, so with the parities of 0"},
+    {"ean8", "1234567", 0, "12345670", "12345670", 81,
+     "ISO/IEC 15420 sets A and C; check digit 0 as summed in Chkdgtj"},
+    {"ean8_other", "9638507", 0, "96385074", "96385074", 81,
+     "ISO/IEC 15420 sets A and C; check digit 4 as listed in Chkdgtj"},
+    {"ean8_non_digit_as_0", "12a4567", 0, "12a45679", "12045679", 81,
+     "ISO/IEC 15420 sets A and C; a drawn as 0; check digit 9 as summed in Chkdgtj"},
+    {"twelve_characters", "123456789012", 1, "123456789012", "123456789012", 118,
+     "ISO/IEC 15420 sets A and C, no EAN symbol: no centre guard"},
+    {"fourteen_characters", "4901234567894", 0, "49012345678942", "49012345678942", 132,
+     "ISO/IEC 15420 sets A and C, no EAN symbol; check digit 2 derived from the check routine"},
+    {"three_characters", "123", 1, "123", "123", 55, "ISO/IEC 15420 sets A and C, no EAN symbol"},
+    {"empty_with_check", "", 0, "0", "0", 41, "ISO/IEC 15420 set A; the check digit of no data"},
+    {"empty_without_check", "", 1, "", "", 34, "ISO/IEC 15420 side guards alone"},
+};
 
-TEST(Jan, WidthsAndFrames) {
-    struct Case {
-        std::string data;
-        int chk_sw;
-        int columns;
-        int q_width;
-    };
-    const Case cases[] = {
-        {"490123456789", 0, 123, 14}, // 14 + 3 + 6 × 7 + 5 + 6 × 7 + 3 + 14
-        {"1234567", 0, 81, 7},        // 7 + 3 + 4 × 7 + 5 + 4 × 7 + 3 + 7
-        {"", 1, 34, 14},              // margins and side guards
-        {"", 0, 41, 14},              // one set-A digit 0
-        {"123456789012", 1, 118, 14}, // 14 + 3 + 12 × 7 + 3 + 14
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE('"' + c.data + "\" chk_sw " + std::to_string(c.chk_sw));
-        Encoded e(JobSpec{2, c.data, c.chk_sw});
-        EXPECT_EQ(e.job.cur_x, c.columns);
-        EXPECT_EQ(e.job.q_width, c.q_width);
-        EXPECT_EQ(e.job.max_x, float(c.columns - 1));
-        EXPECT_EQ(e.job.max_y, 46.0f);
-        EXPECT_EQ(e.job.bar_ext, 0);
-
-        FakeRun run(JobSpec{2, c.data, c.chk_sw});
-        auto picture = run.picture();
-        ASSERT_TRUE(picture) << run.err();
-        EXPECT_EQ(picture->width, c.columns - 1);
-        EXPECT_EQ(picture->height, 40 + 6 + 10);
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Data, JanSymbols, testing::ValuesIn(jan_cases), case_name);
 
 TEST(Jan, GuardBarsReachSixRowsFurtherDown) {
     Encoded ean13(JobSpec{2, "490123456789", 0});
@@ -250,4 +229,4 @@ TEST(Jan, LengthBeyondSixteenBitsIsAnOverflow) {
 }
 
 } // namespace
-} // namespace barpic
+} // namespace barpic::test

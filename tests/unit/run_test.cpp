@@ -1,6 +1,4 @@
-#include "bmp_reader.hpp"
-#include "fakes.hpp"
-#include "job/run.hpp"
+#include "fake_run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,22 +7,7 @@
 namespace barpic {
 namespace {
 
-struct JobRun {
-    test::FakeServices fake;
-    int status = -1;
-    explicit JobRun(const std::string &bar_txt, Options options = {}) {
-        fake.files.files["BAR.TXT"] = bar_txt;
-        status = run_job(fake.services, options);
-    }
-    std::string err() const { return fake.diagnostics.str(); }
-    std::vector<std::string> outputs() const { return fake.outputs(); }
-    std::optional<test::Bitmap> bmp(const std::string &name) const {
-        auto it = fake.files.files.find(name);
-        if (it == fake.files.files.end())
-            return std::nullopt;
-        return test::parse_bmp(it->second);
-    }
-};
+using test::FakeRun;
 
 using Names = std::vector<std::string>;
 
@@ -40,7 +23,7 @@ TEST(RunJob, MissingParameterFileShowsTheFirstMessage) {
 }
 
 TEST(RunJob, ShortParameterFileShowsTheSecondMessage) {
-    JobRun r("0,40,0,0,0,0,label\n");
+    FakeRun r("0,40,0,0,0,0,label\n");
     EXPECT_EQ(r.status, 65);
     EXPECT_EQ(r.fake.message_box.shown, Names{"パラメータの指定が間違っています。"});
     EXPECT_EQ(r.err(), "");
@@ -68,7 +51,7 @@ TEST(RunJob, RefusedValuesNameTheFieldAndWriteNothing) {
          "barpic: the picture would be 32768 pixels wide (at most 32767)\n"},
     };
     for (const auto &c : cases) {
-        JobRun r(c.file);
+        FakeRun r(c.file);
         EXPECT_EQ(r.status, 65) << c.file;
         EXPECT_EQ(r.err(), c.diagnostic) << c.file.substr(0, 40);
         EXPECT_EQ(r.outputs(), Names{}) << c.file.substr(0, 40);
@@ -78,13 +61,13 @@ TEST(RunJob, RefusedValuesNameTheFieldAndWriteNothing) {
 
 TEST(RunJob, OutSwOneUsesTheClipboardAndAnythingElseTheFile) {
     for (std::string out_sw : {"0", "2", "-1", "", "\"0\""}) {
-        JobRun r("0,40,1,0,1," + out_sw + ",label,AB\n");
+        FakeRun r("0,40,1,0,1," + out_sw + ",label,AB\n");
         EXPECT_EQ(r.status, 0) << r.err();
         EXPECT_EQ(r.outputs(), Names{"label.bmp"}) << out_sw;
         EXPECT_TRUE(r.fake.clipboard.pictures.empty()) << out_sw;
     }
     for (std::string out_sw : {"1", "\"1\"", "1.0"}) {
-        JobRun r("0,40,1,0,1," + out_sw + ",label,AB\n");
+        FakeRun r("0,40,1,0,1," + out_sw + ",label,AB\n");
         EXPECT_EQ(r.status, 0) << r.err();
         EXPECT_EQ(r.outputs(), Names{}) << out_sw;
         ASSERT_EQ(r.fake.clipboard.pictures.size(), 1u) << out_sw;
@@ -108,9 +91,9 @@ TEST(RunJob, FrameIsMaxXByMaxYPlusTheTextBand) {
         {"0,-5,1,1,1,0,p,", 53, 16},
     };
     for (const auto &c : cases) {
-        JobRun r(c.file);
+        FakeRun r(c.file);
         ASSERT_EQ(r.status, 0) << c.file << r.err();
-        auto bm = r.bmp("p.bmp");
+        auto bm = r.picture("p.bmp");
         ASSERT_TRUE(bm) << c.file;
         EXPECT_EQ(bm->width, c.width) << c.file;
         EXPECT_EQ(bm->height, c.height) << c.file;
@@ -118,29 +101,29 @@ TEST(RunJob, FrameIsMaxXByMaxYPlusTheTextBand) {
 }
 
 TEST(RunJob, OutNameIsAlwaysText) {
-    JobRun r("0,40,1,1,0,0,0012,AB\n");
+    FakeRun r("0,40,1,1,0,0,0012,AB\n");
     ASSERT_EQ(r.status, 0) << r.err();
     EXPECT_EQ(r.outputs(), (Names{"0012.bmp", "0012.txt"}));
     EXPECT_EQ(r.fake.files.files.at("0012.txt"), "*AB*\r\n");
 }
 
 TEST(RunJob, TheTextLineIsPrintedOnlyWhenAskedFor) {
-    JobRun with("0,40,0,1,1,0,p,AB\n");
+    FakeRun with("0,40,0,1,1,0,p,AB\n");
     ASSERT_EQ(with.fake.text.calls.size(), 1u);
     EXPECT_EQ(with.fake.text.calls[0].text, "*AB*");
-    JobRun without("0,40,1,1,1,0,p,AB\n");
+    FakeRun without("0,40,1,1,1,0,p,AB\n");
     EXPECT_TRUE(without.fake.text.calls.empty());
 }
 
 TEST(RunJob, WarningsGoToStderrAndStrictRefuses) {
-    JobRun plain("0,40,1,1,0,0,p,a\n");
+    FakeRun plain("0,40,1,1,0,0,p,a\n");
     EXPECT_EQ(plain.status, 0);
     EXPECT_NE(plain.err().find("barpic: warning: Code 39 cannot encode \"a\" at position 1"),
               std::string::npos)
         << plain.err();
     EXPECT_EQ(plain.outputs(), (Names{"p.bmp", "p.txt"}));
 
-    JobRun strict("0,40,1,1,0,0,p,a\n", Options{.strict = true});
+    FakeRun strict("0,40,1,1,0,0,p,a\n", Options{.strict = true});
     EXPECT_EQ(strict.status, 65);
     EXPECT_EQ(strict.err().find("warning"), std::string::npos) << strict.err();
     EXPECT_NE(strict.err().find("barpic: Code 39 cannot encode \"a\""), std::string::npos);
