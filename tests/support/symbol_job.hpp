@@ -43,14 +43,21 @@ struct FakeRun {
     FakeServices fake;
     int status = -1;
 
-    explicit FakeRun(const JobSpec &j, bool strict = false) {
+    explicit FakeRun(const JobSpec &j, bool strict = false)
+        : FakeRun(j, Options{.strict = strict}) {}
+    FakeRun(const JobSpec &j, const Options &options) {
         fake.files.files["BAR.TXT"] = bar_txt(j);
-        status = run_job(fake.services, Options{.strict = strict});
+        status = run_job(fake.services, options);
     }
     std::string err() const { return fake.diagnostics.str(); }
-    std::optional<Bitmap> picture() const {
+    std::optional<Bitmap> picture(int dpi = 96) const {
         auto it = fake.files.files.find("label.bmp");
-        return it == fake.files.files.end() ? std::nullopt : parse_bmp(it->second);
+        return it == fake.files.files.end() ? std::nullopt : parse_bmp(it->second, dpi);
+    }
+    // The bytes of an output file; empty when it was not written.
+    std::string file(const std::string &name) const {
+        auto it = fake.files.files.find(name);
+        return it == fake.files.files.end() ? std::string() : it->second;
     }
     std::optional<std::string> echo() const {
         auto it = fake.files.files.find("label.txt");
