@@ -245,6 +245,19 @@ Outcome run_in(const std::filesystem::path &dir, const std::vector<std::string> 
     SetHandleInformation(err_read.get(), HANDLE_FLAG_INHERIT, 0);
     Handle null_in(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                OPEN_EXISTING, 0, nullptr));
+    // Standard input from a pipe that holds all of the input before the child starts.
+    Handle in_read, in_write;
+    if (options.input) {
+        if (!CreatePipe(in_read.out(), in_write.out(), &inherit,
+                        DWORD(std::max<size_t>(options.input->size(), pipe_size))))
+            throw std::runtime_error("CreatePipe failed");
+        SetHandleInformation(in_write.get(), HANDLE_FLAG_INHERIT, 0);
+        DWORD written = 0;
+        if (!options.input->empty() && !WriteFile(in_write.get(), options.input->data(),
+                                                  DWORD(options.input->size()), &written, nullptr))
+            throw std::runtime_error("cannot write the child's standard input");
+        in_write.reset();
+    }
 
     std::wstring line;
     for (size_t i = 0; i < command.size(); ++i) {
@@ -258,7 +271,7 @@ Outcome run_in(const std::filesystem::path &dir, const std::vector<std::string> 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = null_in.get();
+    startup.hStdInput = options.input ? in_read.get() : null_in.get();
     startup.hStdOutput = out_write.get();
     startup.hStdError = err_write.get();
     PROCESS_INFORMATION info{};
@@ -326,7 +339,8 @@ Outcome run_in(const std::filesystem::path &dir, const std::vector<std::string> 
     } else {
         o.status = int(code);
     }
-    o.out = crlf_to_lf(std::move(o.out));
+    if (!options.binary_out)
+        o.out = crlf_to_lf(std::move(o.out));
     o.err = crlf_to_lf(std::move(o.err));
     return o;
 }
