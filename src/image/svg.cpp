@@ -168,17 +168,15 @@ std::string svg_bytes(const Picture &bars, int scale, int dpi, const std::vector
         any_text = any_text || !piece.bytes.empty();
     if (any_text) {
         // The text line's own font first, then the Japanese gothic of the same metrics that
-        // Linux desktops have; textLength keeps each piece as wide as the raster lays it out.
+        // Linux desktops have.
         out += "<g font-family=\"'ＭＳ ゴシック', 'MS Gothic', 'IPAGothic', monospace\" "
                "font-size=\"13\" fill=\"#000\" xml:space=\"preserve\">\n";
         for (const TextPiece &piece : text) {
             if (piece.bytes.empty())
                 continue;
             out += "<text x=\"" + std::to_string(piece.x) + "\" y=\"" +
-                   std::to_string(piece.y + text_baseline) + "\"";
-            if (piece.advance > 0)
-                out += " textLength=\"" + std::to_string(piece.advance) + "\"";
-            out += ">" + xml_text(piece.bytes) + "</text>\n";
+                   std::to_string(piece.y + text_baseline) + "\">" + xml_text(piece.bytes) +
+                   "</text>\n";
         }
         out += "</g>\n";
     }

@@ -176,7 +176,7 @@ void Canvas::print(std::string_view text) {
             text_.print(*this, scaled(x), scaled(y), text, text_size * scale_);
     }
     if (!discard_)
-        text_pieces_.push_back({x, y, advance, std::string(text)});
+        text_pieces_.push_back({x, y, std::string(text)});
     pen_x += static_cast<float>(advance);
 }
 

@@ -46,12 +46,11 @@ private:
 
 class TextRenderer;
 
-// A piece of the text line as it was printed, in 1× pixels: the top-left corner of its first
-// character cell (the pen), the width the pen advanced by, and the bytes as given.
+// A piece of the text line as it was printed: the top-left corner of its first character cell
+// (the pen) in 1× pixels, and the bytes as given.
 struct TextPiece {
     int x;
     int y;
-    int advance;
     std::string bytes;
 };
 

@@ -81,7 +81,7 @@ struct Svg {
         int x, y, width, height;
     };
     struct Text {
-        int x, y, length;
+        int x, y;
         std::string content;
     };
     bool well_formed = false;
@@ -115,8 +115,7 @@ struct Svg {
                     svg.bars.push_back({number(attrs, "x"), number(attrs, "y"),
                                         number(attrs, "width"), number(attrs, "height")});
                 if (element == "text") {
-                    svg.texts.push_back(
-                        {number(attrs, "x"), number(attrs, "y"), number(attrs, "textLength"), ""});
+                    svg.texts.push_back({number(attrs, "x"), number(attrs, "y"), ""});
                     svg.in_text = true;
                 }
                 ++svg.depth;
@@ -219,14 +218,13 @@ TEST(Svg, TextElementsStandAtThePenPositions) {
                 // The baseline: 11 rows below the top of the 13-pixel cell.
                 EXPECT_EQ(svg.texts[i].y, c.bar_height + 11) << c.pieces[i].second;
                 EXPECT_EQ(svg.texts[i].content, c.pieces[i].second);
-                // Each piece as wide as its characters' 13-pixel advances in the raster.
-                EXPECT_GT(svg.texts[i].length, 0);
             }
             EXPECT_NE(bytes.find("font-family=\"'ＭＳ ゴシック', 'MS Gothic', 'IPAGothic', "
                                  "monospace\" font-size=\"13\""),
                       std::string::npos);
-            if (c.bar_txt[0] == '2' && c.pieces.size() == 3)
+            if (c.bar_txt[0] == '2' && c.pieces.size() == 3) {
                 EXPECT_LT(bytes.size(), 4096u) << "an EAN-13 SVG";
+            }
         }
     }
 }
