@@ -106,13 +106,10 @@ void Canvas::line(float x, float y0, float y1, bool black) {
     int bottom = from <= to ? to : from + 1; // one past the last row
     top = std::max(top, 0);
     if (px >= 0 && bottom > top) {
-        if (scale_ == 1) {
-            if (px > max_picture_side || bottom - 1 > max_picture_side)
-                check_picture_size(px, bottom - 1);
-        } else if ((long long)(px + 1) * scale_ > max_picture_side + 1 ||
-                   (long long)bottom * scale_ > max_picture_side + 1) {
+        // The raster reaches one pixel past the largest picture, which the crop then refuses.
+        if ((long long)(px + 1) * scale_ > max_picture_side + 1 ||
+            (long long)bottom * scale_ > max_picture_side + 1)
             check_picture_size(px + 1, bottom, scale_);
-        }
         top *= scale_;
         bottom *= scale_;
         if (!pending_.empty() && (top != pending_top_ || bottom != pending_bottom_))

@@ -109,6 +109,20 @@ TEST(Scale, ScaledPicturesOverTheLimitAreRefusedWithTheScaledSize) {
     EXPECT_EQ(too_wide.outputs(), std::vector<std::string>{});
 }
 
+TEST(Scale, CanvasColumnsStopAtTheRasterLimit) {
+    test::FakeText text;
+    Canvas canvas(text, 2);
+    // Column 16383 is raster columns 32766 and 32767; row 16383 ends at raster row 32767.
+    EXPECT_NO_THROW(canvas.line(16383, 0, 16384, true));
+    EXPECT_TRUE(canvas.black(32767, 32767));
+    EXPECT_TRUE(canvas.black(32766, 0));
+    EXPECT_FALSE(canvas.black(32765, 0));
+    EXPECT_THROW(canvas.line(16384, 0, 1, true), RunError);
+    EXPECT_THROW(canvas.line(0, 0, 16385, true), RunError);
+    EXPECT_THROW(canvas.take_picture(16384, 1), RunError);
+    EXPECT_EQ(canvas.take_picture(16383, 16383).width(), 32766);
+}
+
 TEST(Scale, TheClipboardGetsTheScaledPicture) {
     test::FakeServices fake;
     fake.files.files["BAR.TXT"] = "0,40,1,1,1,1,label,AB\n";
