@@ -1,4 +1,4 @@
-// The PNG form of a picture (1-bit greyscale, pHYs), through libpng: the picture file, and what
+// A picture as PNG (1-bit greyscale, pHYs), through libpng: the picture file, and what
 // clipboards on Linux desktops take.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The SVG form of a picture, for printing at any size: the bars as rectangles in a viewBox of 1×
+// A picture as SVG, for printing at any size: the bars as rectangles in a viewBox of 1×
 // pixels, the human-readable line as text, the physical size from the dpi and the scale.
 #pragma once
 

@@ -55,7 +55,7 @@ struct TextPiece {
 };
 
 // Where the text line's glyphs go: painted into the raster, or only measured and recorded (the
-// SVG form writes the text as text).
+// SVG picture writes the text as text).
 enum class TextInk { painted, recorded };
 
 // The layout is the same at every scale: lines, the pen and the text line's advances are in 1×

@@ -1,4 +1,4 @@
-// The PNG and SVG forms of a picture through the built binary, read back with libpng and with
+// PNG and SVG pictures through the built binary, read back with libpng and with
 // expat: the same pixels and geometry as the BMP of the same job, the dpi in every header.
 #include "bmp_reader.hpp"
 #include "png_reader.hpp"

@@ -1,4 +1,4 @@
-// Where the picture goes and in what form: --format, --dpi, --stdout, and the parameter file
+// Where the picture goes and in which format: --format, --dpi, --stdout, and the parameter file
 // named on the command line or read from standard input.
 #include "bmp_reader.hpp"
 #include "fakes.hpp"
