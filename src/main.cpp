@@ -1,4 +1,5 @@
-// barpic: draws the barcode that BAR.TXT in the current folder describes.
+// barpic: draws the barcode that BAR.TXT in the current folder (or another parameter file)
+// describes.
 #include "job/run.hpp"
 #include "job/run_error.hpp"
 
@@ -18,7 +19,8 @@ namespace {
 
 constexpr std::string_view usage = R"(Usage: barpic [OPTIONS] [FILE]
 Reads BAR.TXT in the current folder (or FILE; - for standard input) and draws the barcode it
-describes (Code 39, NW-7, JAN EAN-13/EAN-8 or ITF) as OUT_NAME.bmp, or on the clipboard.
+describes (Code 39, NW-7, JAN EAN-13/EAN-8 or ITF) as OUT_NAME.bmp (.png, .svg with
+--format), on standard output, or on the clipboard.
 
 BAR.TXT holds eight fields, separated by commas or line ends:
   1 code_type    0 Code 39, 1 NW-7, 2 JAN (EAN-13 or EAN-8), 3 ITF
@@ -34,19 +36,21 @@ Example: "2,50,0,0,1,0,label,490123456789" draws label.bmp, an EAN-13 with its t
 Options:
   --strict        refuse data that the symbology cannot carry (instead of a warning)
   --scale N       draw the whole picture N times as large (1 to 20; default 1)
-  --dpi D         the resolution written into the picture (1 to 10000; default 96)
+  --dpi D         the resolution written into the picture (1 to 10000; default 96);
+                  a module is N x 25.4 / D mm on a printer of D dpi
   --format F      the picture file's format: bmp, png or svg (default bmp)
-  --stdout        write the picture to standard output instead of OUT_NAME.bmp
+  --stdout        write the picture to standard output instead of a file (not with
+                  out_sw 1; BMP and PNG not to a terminal)
   --batch FILE    run one job a line of FILE (- for standard input)
   -h, --help      show this help
   -V, --version   show the version
 
 Exit status:
   0   done
-  64  bad command line
-  65  BAR.TXT too short, or a value unusable (not a number, unknown code type,
+  64  bad command line (also --stdout with out_sw 1, or a bitmap for a terminal)
+  65  BAR.TXT (or FILE) too short, or a value unusable (not a number, unknown code type,
       picture too large, data refused by --strict)
-  66  BAR.TXT not found
+  66  BAR.TXT not found (or FILE)
   69  no clipboard or no font available
   70  internal error
   73  an output file cannot be created
@@ -180,6 +184,8 @@ int main(int argc, char **argv) {
     auto text = barpic::make_system_text();
     auto clipboard = barpic::make_system_clipboard();
     auto message_box = barpic::make_system_message_box(std::cerr);
-    barpic::Services services{*files, *text, *clipboard, *message_box, std::cerr};
+    auto streams = barpic::make_system_streams();
+    auto png = barpic::make_system_png_encoder();
+    barpic::Services services{*files, *text, *clipboard, *message_box, std::cerr, *streams, *png};
     return barpic::run_job(services, line.options);
 }

@@ -1,5 +1,7 @@
 #include "image/bmp.hpp"
 
+#include "image/resolution.hpp"
+
 #include <cstdint>
 #include <vector>
 
@@ -19,11 +21,10 @@ void put32(std::string &s, uint32_t v) {
 constexpr uint32_t file_header_size = 14;
 constexpr uint32_t info_header_size = 40;
 constexpr uint32_t palette_size = 2 * 4;
-constexpr uint32_t pixels_per_metre = 3780; // 96 dpi
 
 } // namespace
 
-void write_bmp(const Picture &picture, const ByteSink &out, bool file_header) {
+void write_bmp(const Picture &picture, const ByteSink &out, bool file_header, int dpi) {
     const auto width = static_cast<uint32_t>(picture.width());
     const auto height = static_cast<uint32_t>(picture.height());
     const uint32_t row_size = (width + 31) / 32 * 4;
@@ -44,8 +45,8 @@ void write_bmp(const Picture &picture, const ByteSink &out, bool file_header) {
     put16(head, 1);      // bits per pixel
     put32(head, 0);      // BI_RGB
     put32(head, image_size);
-    put32(head, pixels_per_metre);
-    put32(head, pixels_per_metre);
+    put32(head, pixels_per_metre(dpi));
+    put32(head, pixels_per_metre(dpi));
     put32(head, 2);        // colours used
     put32(head, 2);        // colours important
     put32(head, 0x000000); // index 0: black
@@ -66,12 +67,12 @@ void write_bmp(const Picture &picture, const ByteSink &out, bool file_header) {
     }
 }
 
-std::string bmp_bytes(const Picture &picture, bool file_header) {
+std::string bmp_bytes(const Picture &picture, bool file_header, int dpi) {
     std::string bytes;
     write_bmp(
         picture,
         [&](const void *data, size_t size) { bytes.append(static_cast<const char *>(data), size); },
-        file_header);
+        file_header, dpi);
     return bytes;
 }
 

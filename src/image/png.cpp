@@ -1,5 +1,7 @@
 #include "image/png.hpp"
 
+#include "image/resolution.hpp"
+
 #include "job/run_error.hpp"
 
 #include <png.h>
@@ -19,7 +21,7 @@ void append(png_structp png, png_bytep data, png_size_t size) {
 void flush(png_structp) {}
 
 // No C++ object may live across libpng's longjmp, so the encoding runs in here alone.
-bool encode(png_structp png, png_infop info, const Picture &picture, png_bytep row,
+bool encode(png_structp png, png_infop info, const Picture &picture, int dpi, png_bytep row,
             std::string *out) {
     if (setjmp(png_jmpbuf(png)))
         return false;
@@ -27,7 +29,7 @@ bool encode(png_structp png, png_infop info, const Picture &picture, png_bytep r
     png_set_IHDR(png, info, png_uint_32(picture.width()), png_uint_32(picture.height()), 1,
                  PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    png_set_pHYs(png, info, 3780, 3780, PNG_RESOLUTION_METER);
+    png_set_pHYs(png, info, pixels_per_metre(dpi), pixels_per_metre(dpi), PNG_RESOLUTION_METER);
     png_write_info(png, info);
     // In 1-bit greyscale 0 is black: the picture's bits are inverted.
     for (int y = 0; y < picture.height(); ++y) {
@@ -42,12 +44,12 @@ bool encode(png_structp png, png_infop info, const Picture &picture, png_bytep r
 
 } // namespace
 
-std::string png_bytes(const Picture &picture) {
+std::string png_bytes(const Picture &picture, int dpi) {
     std::string out;
     std::vector<png_byte> row(size_t(picture.stride()) + 1);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = info && encode(png, info, picture, row.data(), &out);
+    bool ok = info && encode(png, info, picture, dpi, row.data(), &out);
     png_destroy_write_struct(&png, info ? &info : nullptr);
     if (!ok)
         throw RunError(Fault::internal, "the PNG encoder failed");

@@ -1,4 +1,5 @@
-// The PNG form of a picture (1-bit greyscale), as clipboards on Linux desktops take it.
+// A picture as PNG (1-bit greyscale, pHYs), through libpng: the picture file, and what
+// clipboards on Linux desktops take.
 #pragma once
 
 #include "raster/canvas.hpp"
@@ -8,6 +9,6 @@
 namespace barpic {
 
 // Throws RunError (internal) when libpng fails.
-std::string png_bytes(const Picture &picture);
+std::string png_bytes(const Picture &picture, int dpi = 96);
 
 } // namespace barpic

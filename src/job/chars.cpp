@@ -82,7 +82,7 @@ std::string escaped(std::string_view text, bool utf8) {
     return out;
 }
 
-std::string quoted(std::string_view path) {
+std::string quoted_path(std::string_view path) {
     return "\"" + escaped(path, is_valid_utf8(path)) + "\"";
 }
 

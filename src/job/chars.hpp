@@ -40,6 +40,6 @@ private:
 // that a diagnostic stays one readable line.
 std::string escaped(std::string_view text, bool utf8);
 // A path as a diagnostic names it: escaped, in double quotes.
-std::string quoted(std::string_view path);
+std::string quoted_path(std::string_view path);
 
 } // namespace barpic

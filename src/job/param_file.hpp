@@ -41,8 +41,9 @@ constexpr size_t max_parameter_bytes = 16u << 20;
 // Fills the eight file fields of the job from "BAR.TXT" in the current folder.
 void data_read(BarJob &job, FileOps &files);
 // Fills them from the bytes of a parameter file; `complete` is false when the bytes are only the
-// first part of a longer file.
-void data_read(BarJob &job, std::string_view bytes, bool complete = true);
+// first part of a longer file. Diagnostics name the fields as fields of `source`.
+void data_read(BarJob &job, std::string_view bytes, bool complete = true,
+               std::string_view source = "BAR.TXT");
 
 // Writes `data` and CR LF to out_name + ".txt", replacing an earlier file only when complete.
 void data_write(const BarJob &job, FileOps &files, std::string_view data);

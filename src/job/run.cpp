@@ -1,8 +1,7 @@
 #include "job/run.hpp"
 
-#include "image/bmp.hpp"
 #include "job/chars.hpp"
-#include "job/outputs.hpp"
+#include "job/hand_out.hpp"
 #include "job/param_file.hpp"
 #include "job/run_error.hpp"
 #include "raster/columns.hpp"
@@ -30,10 +29,20 @@ void check_fields(const BarJob &job) {
                        job.code_type.origin + ": " + job.code_type.str() + " is not 0, 1, 2 or 3");
 }
 
-void save_picture(const Picture &picture, FileOps &files, const std::string &path) {
-    AtomicFile file(files, path);
-    write_bmp(picture, [&](const void *data, size_t size) { file.write(data, size); });
-    file.commit();
+// BAR.TXT in the current folder, the FILE of the command line, or standard input for "-".
+void read_parameters(BarJob &job, const Options &options, Services &services) {
+    const std::string &path = options.parameter_file;
+    if (path.empty()) {
+        data_read(job, services.files);
+    } else if (path == "-") {
+        auto input = services.streams.read_input(max_parameter_bytes);
+        data_read(job, input.bytes, input.complete, "standard input");
+    } else {
+        auto file = services.files.read(path, max_parameter_bytes);
+        if (!file.found)
+            throw RunError(Fault::file_not_found, "no " + quoted_path(path));
+        data_read(job, file.bytes, file.complete, escaped(path, is_valid_utf8(path)));
+    }
 }
 
 } // namespace
@@ -49,16 +58,18 @@ void fill_tables(BarJob &job) {
     job.tbli = tbli_values;
 }
 
-void Main(BarJob &job, Services &services) {
+void Main(BarJob &job, Services &services, const Options &options) {
     fill_tables(job);
-    Canvas canvas(services.text);
+    check_output(options, services.streams);
+    Canvas canvas(services.text, options.scale, text_ink(options));
     job.cur_x = 0;
     job.q_width = 0;
     job.max_x = 0;
     job.max_y = 0;
 
-    data_read(job, services.files);
+    read_parameters(job, options, services);
     check_fields(job);
+    check_hand_out(job, options);
 
     if (job.code_type == 0)
         bar_prn39(job, canvas, services.files);
@@ -73,10 +84,7 @@ void Main(BarJob &job, Services &services) {
     const float width = job.max_x;
     const Picture picture = canvas.take_picture(to_pixel(width), to_pixel(height));
 
-    if (job.out_sw == 1)
-        services.clipboard.put(picture);
-    else
-        save_picture(picture, services.files, job.out_name + ".bmp");
+    hand_out(picture, canvas.text_pieces(), job, options, services);
 }
 
 namespace {
@@ -102,7 +110,7 @@ int run_job(Services &services, const Options &options) {
         job.warnings.clear();
     };
     try {
-        Main(job, services);
+        Main(job, services, options);
         flush_warnings();
         services.diagnostics.flush();
         return status::ok;
@@ -110,7 +118,11 @@ int run_job(Services &services, const Options &options) {
         flush_warnings();
         if (e.fault == Fault::file_not_found) {
             services.message_box.show(message_file_not_found);
-            services.diagnostics << "barpic: no BAR.TXT in " << current_folder_shown() << '\n';
+            // A FILE that the user named is named back; for BAR.TXT, the folder it was looked for in.
+            if (!options.parameter_file.empty())
+                services.diagnostics << "barpic: " << e.what() << '\n';
+            else
+                services.diagnostics << "barpic: no BAR.TXT in " << current_folder_shown() << '\n';
         } else if (e.fault == Fault::input_past_end)
             services.message_box.show(message_bad_parameters);
         else

@@ -1,4 +1,5 @@
-// One run of the job: BAR.TXT in the current folder to the picture, and the one error handler.
+// One run of the job: BAR.TXT in the current folder (or another parameter file) to the picture,
+// and the one error handler.
 #pragma once
 
 #include "job/bar_job.hpp"
@@ -27,7 +28,7 @@ inline constexpr std::string_view message_bad_parameters = "パラメータの�
 // The pattern tables of the four symbologies, as every run starts with them.
 void fill_tables(BarJob &job);
 // The tables, the canvas set-up, data_read, the encoder of code_type, the crop and the hand-out.
-void Main(BarJob &job, Services &services);
+void Main(BarJob &job, Services &services, const Options &options = {});
 // Runs Main, reports every failure and warning, and returns the exit status.
 int run_job(Services &services, const Options &options);
 

@@ -17,6 +17,8 @@ int exit_status(Fault fault) {
         return status::io_error;
     case Fault::unavailable:
         return status::unavailable;
+    case Fault::usage:
+        return status::usage;
     case Fault::internal:
         break;
     }

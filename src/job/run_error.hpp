@@ -17,6 +17,7 @@ enum class Fault : int {
     cannot_create = 75,  // an output file cannot be created or replaced
     io_error = 57,       // any other read or write failure
     unavailable = 521,   // no clipboard, no clipboard tool, no font
+    usage = 5,           // options that the job cannot be run with
     internal = 51,       // a fault of barpic itself
 };
 

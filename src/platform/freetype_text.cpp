@@ -127,8 +127,27 @@ std::u32string decode(std::string_view text) {
     return out;
 }
 
+void append_utf8(std::string &out, char32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+        return;
+    }
+    const int n = cp < 0x800 ? 1 : cp < 0x10000 ? 2 : 3;
+    static constexpr char32_t lead[] = {0, 0xC0, 0xE0, 0xF0};
+    out += char(lead[n] | (cp >> (6 * n)));
+    for (int k = n - 1; k >= 0; --k)
+        out += char(0x80 | ((cp >> (6 * k)) & 0x3F));
+}
+
 class FreetypeText : public TextRenderer {
 public:
+    std::string characters(std::string_view text) override {
+        std::string out;
+        for (char32_t cp : decode(text))
+            append_utf8(out, cp);
+        return out;
+    }
+
     ~FreetypeText() override {
         if (face_)
             FT_Done_Face(face_);

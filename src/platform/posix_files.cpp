@@ -25,14 +25,14 @@ public:
         if (fd < 0) {
             if (errno == ENOENT)
                 return result;
-            throw RunError(Fault::io_error, "cannot open " + quoted(path) + ": " + os_error(errno));
+            throw RunError(Fault::io_error, "cannot open " + quoted_path(path) + ": " + os_error(errno));
         }
         result.found = true;
         struct stat st {};
         if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
             ::close(fd);
             throw RunError(Fault::io_error,
-                           "cannot read " + quoted(path) + ": " +
+                           "cannot read " + quoted_path(path) + ": " +
                                (S_ISDIR(st.st_mode) ? os_error(EISDIR) : "not a regular file"));
         }
         // Opened without blocking so that a FIFO with no writer cannot hang the open; reads block.
@@ -46,7 +46,7 @@ public:
                 int err = errno;
                 ::close(fd);
                 throw RunError(Fault::io_error,
-                               "cannot read " + quoted(path) + ": " + os_error(err));
+                               "cannot read " + quoted_path(path) + ": " + os_error(err));
             }
             if (n == 0)
                 break;
@@ -64,7 +64,7 @@ public:
         // The system would see the name only up to a NUL byte and write some other file.
         if (target.find('\0') != std::string::npos)
             throw RunError(Fault::cannot_create,
-                           "cannot create " + quoted(target) + ": " + os_error(EINVAL));
+                           "cannot create " + quoted_path(target) + ": " + os_error(EINVAL));
         // Beside the target, so that the rename stays within one file system.
         for (int attempt = 0;; ++attempt) {
             temp_path = target + ".tmp" + std::to_string(::getpid()) +
@@ -74,7 +74,7 @@ public:
                 return fd;
             if (errno != EEXIST || attempt == 100)
                 throw RunError(Fault::cannot_create,
-                               "cannot create " + quoted(target) + ": " + os_error(errno));
+                               "cannot create " + quoted_path(target) + ": " + os_error(errno));
         }
     }
 
@@ -86,7 +86,7 @@ public:
                 continue;
             if (n < 0)
                 throw RunError(Fault::io_error,
-                               "cannot write " + quoted(target) + ": " + os_error(errno));
+                               "cannot write " + quoted_path(target) + ": " + os_error(errno));
             p += n;
             size -= size_t(n);
         }
@@ -95,13 +95,13 @@ public:
     void close(int handle, const std::string &target) override {
         if (::close(handle) != 0)
             throw RunError(Fault::io_error,
-                           "cannot write " + quoted(target) + ": " + os_error(errno));
+                           "cannot write " + quoted_path(target) + ": " + os_error(errno));
     }
 
     void rename(const std::string &temp_path, const std::string &target) override {
         if (::rename(temp_path.c_str(), target.c_str()) != 0)
             throw RunError(Fault::cannot_create,
-                           "cannot replace " + quoted(target) + ": " + os_error(errno));
+                           "cannot replace " + quoted_path(target) + ": " + os_error(errno));
     }
 
     void remove(const std::string &temp_path) noexcept override { ::unlink(temp_path.c_str()); }

@@ -44,6 +44,9 @@ public:
     // `pixel_size` pixels a character (13 for 9.75 points at 96 dpi), the top-left corner of the
     // first character cell at (x, y); returns the advance in pixels.
     virtual int print(Canvas &canvas, int x, int y, std::string_view text, int pixel_size) = 0;
+    // The characters that print draws for `text`, in UTF-8: decoded as print decodes them, a
+    // byte that is no character shown as print shows it. Does no font work.
+    virtual std::string characters(std::string_view text) = 0;
 };
 
 class Clipboard {
@@ -60,12 +63,34 @@ public:
     virtual void show(std::string_view message) = 0;
 };
 
+// Standard input and output: "-" as the parameter file, and the picture on standard output.
+class StandardStreams {
+public:
+    virtual ~StandardStreams() = default;
+    // Up to `limit` bytes of standard input, to its end. Throws RunError.
+    virtual FileOps::ReadResult read_input(size_t limit) = 0;
+    // True when standard output is a terminal (a console on Windows).
+    virtual bool output_is_terminal() = 0;
+    // Writes all of the bytes as they are (binary, no line-end translation). Throws RunError.
+    virtual void write_output(const void *data, size_t size) = 0;
+};
+
+// The PNG encoder of the system: libpng on Linux, the Windows Imaging Component on Windows.
+class PngEncoder {
+public:
+    virtual ~PngEncoder() = default;
+    // The picture as a 1-bit greyscale PNG with a pHYs chunk of `dpi`. Throws RunError.
+    virtual std::string encode(const Picture &picture, int dpi) = 0;
+};
+
 struct Services {
     FileOps &files;
     TextRenderer &text;
     Clipboard &clipboard;
     MessageBox &message_box;
     std::ostream &diagnostics; // one line per failure or warning
+    StandardStreams &streams;
+    PngEncoder &png;
 };
 
 // The adapters of the system barpic runs on.
@@ -73,5 +98,7 @@ std::unique_ptr<FileOps> make_system_file_ops();
 std::unique_ptr<TextRenderer> make_system_text();
 std::unique_ptr<Clipboard> make_system_clipboard();
 std::unique_ptr<MessageBox> make_system_message_box(std::ostream &err);
+std::unique_ptr<StandardStreams> make_system_streams();
+std::unique_ptr<PngEncoder> make_system_png_encoder();
 
 } // namespace barpic

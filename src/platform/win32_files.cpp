@@ -40,9 +40,9 @@ public:
                 return result;
             const DWORD attributes = GetFileAttributesW(name.c_str());
             if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-                throw RunError(Fault::io_error, "cannot read " + quoted(path) + ": it is a folder");
+                throw RunError(Fault::io_error, "cannot read " + quoted_path(path) + ": it is a folder");
             throw RunError(Fault::io_error,
-                           "cannot open " + quoted(path) + ": " + win32_error_text(err));
+                           "cannot open " + quoted_path(path) + ": " + win32_error_text(err));
         }
         result.found = true;
         char buffer[65536];
@@ -51,7 +51,7 @@ public:
             if (!ReadFile(file, buffer, sizeof buffer, &n, nullptr)) {
                 const std::string text = last_error_text();
                 CloseHandle(file);
-                throw RunError(Fault::io_error, "cannot read " + quoted(path) + ": " + text);
+                throw RunError(Fault::io_error, "cannot read " + quoted_path(path) + ": " + text);
             }
             if (n == 0)
                 break;
@@ -68,7 +68,7 @@ public:
     int create_temp(const std::string &target, std::string &temp_path) override {
         // The system would see the name only up to a NUL byte and write some other file.
         if (target.find('\0') != std::string::npos)
-            throw RunError(Fault::cannot_create, "cannot create " + quoted(target) + ": " +
+            throw RunError(Fault::cannot_create, "cannot create " + quoted_path(target) + ": " +
                                                      win32_error_text(ERROR_INVALID_NAME));
         // Beside the target, so that the rename stays within one volume.
         for (int attempt = 0;; ++attempt) {
@@ -85,7 +85,7 @@ public:
             const DWORD err = GetLastError();
             if ((err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) || attempt == 100)
                 throw RunError(Fault::cannot_create,
-                               "cannot create " + quoted(target) + ": " + win32_error_text(err));
+                               "cannot create " + quoted_path(target) + ": " + win32_error_text(err));
         }
     }
 
@@ -97,7 +97,7 @@ public:
             DWORD n = 0;
             if (!WriteFile(file, p, chunk, &n, nullptr) || n == 0)
                 throw RunError(Fault::io_error,
-                               "cannot write " + quoted(target) + ": " + last_error_text());
+                               "cannot write " + quoted_path(target) + ": " + last_error_text());
             p += n;
             size -= n;
         }
@@ -108,14 +108,14 @@ public:
         open_.erase(id);
         if (!CloseHandle(file))
             throw RunError(Fault::io_error,
-                           "cannot write " + quoted(target) + ": " + last_error_text());
+                           "cannot write " + quoted_path(target) + ": " + last_error_text());
     }
 
     void rename(const std::string &temp_path, const std::string &target) override {
         if (!MoveFileExW(wide_path(temp_path).c_str(), wide_path(target).c_str(),
                          MOVEFILE_REPLACE_EXISTING))
             throw RunError(Fault::cannot_create,
-                           "cannot replace " + quoted(target) + ": " + last_error_text());
+                           "cannot replace " + quoted_path(target) + ": " + last_error_text());
     }
 
     void remove(const std::string &temp_path) noexcept override {

@@ -124,6 +124,10 @@ int GdiText::print(Canvas &canvas, int x, int y, std::string_view text, int pixe
     return extent.cx;
 }
 
+std::string GdiText::characters(std::string_view text) {
+    return to_utf8(to_wide(text, shift_jis_code_page));
+}
+
 std::unique_ptr<TextRenderer> make_system_text() {
     return std::make_unique<GdiText>();
 }

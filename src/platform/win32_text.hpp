@@ -19,6 +19,7 @@ public:
     GdiText &operator=(const GdiText &) = delete;
 
     int print(Canvas &canvas, int x, int y, std::string_view text, int pixel_size) override;
+    std::string characters(std::string_view text) override;
 
     // The face GDI selected for the font, in UTF-8: the name asked for where that font is
     // installed (or mapped to another by the system's font substitutes), else the fallback's.

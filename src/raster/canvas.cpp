@@ -34,7 +34,9 @@ int to_pixel(double v) {
     return static_cast<int>(std::floor(v + 0.5));
 }
 
-void check_picture_size(double width, double height) {
+void check_picture_size(double width, double height, int scale) {
+    width *= scale;
+    height *= scale;
     if (!(width <= max_picture_side))
         throw RunError(Fault::bad_value, "the picture would be " + pixels(width) +
                                              " pixels wide (at most " +
@@ -76,7 +78,8 @@ void Picture::resize(int width, int height) {
     stride_ = stride;
 }
 
-Canvas::Canvas(TextRenderer &text) : text_(text) {}
+Canvas::Canvas(TextRenderer &text, int scale, TextInk ink)
+    : text_(text), scale_(std::max(scale, 1)), ink_(ink) {}
 
 void Canvas::reserve(int x, int y) {
     if (x < raster_.width() && y < raster_.height())
@@ -103,13 +106,18 @@ void Canvas::line(float x, float y0, float y1, bool black) {
     int bottom = from <= to ? to : from + 1; // one past the last row
     top = std::max(top, 0);
     if (px >= 0 && bottom > top) {
-        if (px > max_picture_side || bottom - 1 > max_picture_side)
-            check_picture_size(px, bottom - 1);
+        // The raster reaches one pixel past the largest picture, which the crop then refuses.
+        if ((long long)(px + 1) * scale_ > max_picture_side + 1 ||
+            (long long)bottom * scale_ > max_picture_side + 1)
+            check_picture_size(px + 1, bottom, scale_);
+        top *= scale_;
+        bottom *= scale_;
         if (!pending_.empty() && (top != pending_top_ || bottom != pending_bottom_))
             flush_columns();
         pending_top_ = top;
         pending_bottom_ = bottom;
-        pending_.push_back({px, black});
+        for (int i = 0; i < scale_; ++i)
+            pending_.push_back({px * scale_ + i, black});
     }
     pen_x = x;
     pen_y = y1;
@@ -152,12 +160,37 @@ bool Canvas::black(int x, int y) const {
 }
 
 void Canvas::print(std::string_view text) {
-    int advance = text_.print(*this, to_pixel(pen_x), to_pixel(pen_y), text, text_size);
+    const int x = to_pixel(pen_x);
+    const int y = to_pixel(pen_y);
+    int advance = 0;
+    if (scale_ == 1 && ink_ == TextInk::painted) {
+        advance = text_.print(*this, x, y, text, text_size);
+    } else {
+        // The layout keeps the advances of the 1× size; the glyphs are drawn anew at the larger
+        // size, not enlarged, and each piece starts at its scaled pen.
+        advance = measure(text);
+        if (ink_ == TextInk::painted)
+            text_.print(*this, scaled(x), scaled(y), text, text_size * scale_);
+    }
+    if (!discard_)
+        text_pieces_.push_back({x, y, std::string(text)});
     pen_x += static_cast<float>(advance);
 }
 
+int Canvas::measure(std::string_view text) {
+    Canvas blank(text_);
+    blank.discard_ = true;
+    return text_.print(blank, 0, 0, text, text_size);
+}
+
+int Canvas::scaled(int v) const {
+    // Far outside any picture stays far outside, without overflow.
+    constexpr long long far = 1 << 30;
+    return int(std::clamp((long long)v * scale_, -far, far));
+}
+
 void Canvas::paint(int x, int y) {
-    if (x < 0 || y < 0 || x > max_picture_side || y > max_picture_side)
+    if (discard_ || x < 0 || y < 0 || x > max_picture_side || y > max_picture_side)
         return;
     flush_columns();
     reserve(x, y);
@@ -165,10 +198,10 @@ void Canvas::paint(int x, int y) {
 }
 
 Picture Canvas::take_picture(int width, int height) {
-    check_picture_size(width, height);
+    check_picture_size(width, height, scale_);
     flush_columns();
     Picture out = std::move(raster_);
-    out.resize(std::max(width, 0), std::max(height, 0));
+    out.resize(std::max(width, 0) * scale_, std::max(height, 0) * scale_);
     raster_ = Picture();
     return out;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -45,26 +46,48 @@ private:
 
 class TextRenderer;
 
+// A piece of the text line as it was printed: the top-left corner of its first character cell
+// (the pen) in 1× pixels, and the bytes as given.
+struct TextPiece {
+    int x;
+    int y;
+    std::string bytes;
+};
+
+// Where the text line's glyphs go: painted into the raster, or only measured and recorded (the
+// SVG picture writes the text as text).
+enum class TextInk { painted, recorded };
+
+// The layout is the same at every scale: lines, the pen and the text line's advances are in 1×
+// pixels, and the raster holds each of those pixels as scale × scale.
 class Canvas {
 public:
-    explicit Canvas(TextRenderer &text);
+    explicit Canvas(TextRenderer &text, int scale = 1, TextInk ink = TextInk::painted);
 
     float pen_x = 0;
     float pen_y = 0;
-    // The text's character size in pixels: 9.75 points at 96 dpi.
+    // The text's character size in 1× pixels: 9.75 points at 96 dpi.
     int text_size = 13;
+
+    int scale() const { return scale_; }
 
     // Paints the vertical line from (x, y0) towards (x, y1), the end point excluded, and leaves
     // the pen on the end point. A coordinate v maps to pixel floor(v + 0.5).
     void line(float x, float y0, float y1, bool black);
-    // Paints the text at the pen; pen x advances by its width, pen y stays.
+    // Paints the text at the pen and records it; pen x advances by its width at text_size, pen y
+    // stays. At a larger scale the glyphs are drawn at text_size × scale from the scaled pen.
     void print(std::string_view text);
-    // For text renderers: a black pixel; pixels left of or above the origin are dropped.
+    // For text renderers: a black pixel of the raster; pixels left of or above the origin are
+    // dropped.
     void paint(int x, int y);
 
+    // A pixel of the raster (scaled).
     bool black(int x, int y) const;
-    // The frame from the origin, white where nothing was drawn. Leaves the canvas empty.
+    // The frame from the origin, width × height 1× pixels, white where nothing was drawn, at
+    // the canvas's scale. Leaves the canvas empty.
     Picture take_picture(int width, int height);
+    // Every piece of text printed so far, in order.
+    const std::vector<TextPiece> &text_pieces() const { return text_pieces_; }
 
 private:
     // Columns wait until something else is drawn or read, then go in row by row: the raster is
@@ -75,15 +98,24 @@ private:
     };
     void flush_columns();
     void reserve(int x, int y);
+    // The advance of the text at text_size, nothing painted.
+    int measure(std::string_view text);
+    // A 1× coordinate in raster pixels.
+    int scaled(int v) const;
     TextRenderer &text_;
+    int scale_;
+    TextInk ink_;
+    bool discard_ = false; // a canvas that only measures
+    std::vector<TextPiece> text_pieces_;
     Picture raster_;
     std::vector<Column> pending_; // in drawing order, all over the rows [pending_top_, _bottom_)
     int pending_top_ = 0;
     int pending_bottom_ = 0;
 };
 
-// Throws RunError (bad value) when a picture of this size is beyond max_picture_side.
-void check_picture_size(double width, double height);
+// Throws RunError (bad value) when a picture of this size in 1× pixels, drawn at `scale`, is
+// beyond max_picture_side.
+void check_picture_size(double width, double height, int scale = 1);
 
 // The pixel a coordinate falls on.
 int to_pixel(double v);

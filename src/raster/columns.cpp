@@ -26,7 +26,7 @@ void prt_out_l(BarJob &job, Canvas &canvas, double data) {
     const double end = job.bar_height.to_number() + job.bar_ext;
     // Refuse an oversized picture before the canvas grows towards it.
     check_picture_size(std::max<double>(job.max_x, x),
-                       std::max<double>(job.max_y, end) + text_band(job));
+                       std::max<double>(job.max_y, end) + text_band(job), canvas.scale());
     canvas.line(x, 0, static_cast<float>(end), black);
     if (job.max_x < canvas.pen_x)
         job.max_x = canvas.pen_x;

@@ -1,10 +1,10 @@
 // The clipboard for real: an X server of our own (Xvfb), barpic putting the picture on it,
 // and xclip reading it back as another program would.
 #include "bmp_reader.hpp"
+#include "png_reader.hpp"
 #include "process.hpp"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <chrono>
 #include <csignal>
@@ -56,26 +56,6 @@ private:
     pid_t pid_ = -1;
     std::string display_;
 };
-
-// Decodes a PNG into rows of black (true) and white pixels.
-std::optional<Bitmap> decode_png(const std::string &bytes) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
-        return std::nullopt;
-    image.format = PNG_FORMAT_GRAY;
-    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-        return std::nullopt;
-    Bitmap bm;
-    bm.width = int(image.width);
-    bm.height = int(image.height);
-    bm.black.assign(image.height, std::vector<bool>(image.width));
-    for (png_uint_32 y = 0; y < image.height; ++y)
-        for (png_uint_32 x = 0; x < image.width; ++x)
-            bm.black[y][x] = pixels[y * image.width + x] < 128;
-    return bm;
-}
 
 TEST(Clipboard, PictureReadsBackWithXclip) {
     Xvfb x;

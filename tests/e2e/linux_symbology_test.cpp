@@ -57,6 +57,22 @@ TEST_P(ZbarRoundTrip, DecodesToTheCompletedData) {
     }
 }
 
+// A picture drawn with --scale 3 decodes as it is, without zbar's own enlargement.
+TEST_P(ZbarRoundTrip, ScaleThreeDecodesUnenlarged) {
+    const auto &r = GetParam();
+    ScratchDir dir;
+    Job job = r.job;
+    job.text_sw = 0;
+    dir.write("BAR.TXT", bar_txt(job));
+    auto o = run_barpic(dir.path(), with_args({"--scale", "3"}));
+    ASSERT_EQ(o.status, 0) << o.err;
+    auto bmp = read_bmp(dir / "label.bmp");
+    ASSERT_TRUE(bmp);
+    auto decoded = zbar_decode(*bmp, dir.path(), 1);
+    EXPECT_EQ(decoded.status, 0) << decoded.err;
+    EXPECT_EQ(decoded.data, r.decoded + "\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Valid, ZbarRoundTrip,
     testing::Values(

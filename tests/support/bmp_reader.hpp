@@ -39,13 +39,18 @@ inline uint32_t le(const std::string &b, size_t at, int bytes) {
     return v;
 }
 
-// nullopt unless the bytes are a bottom-up 1-bit BMP with palette 0 black, 1 white, 96 dpi.
-inline std::optional<Bitmap> parse_bmp(const std::string &b) {
+// Pixels per metre of a resolution in dots per inch, rounded: 3780 for 96 dpi.
+inline uint32_t per_metre(int dpi) {
+    return uint32_t(dpi / 0.0254 + 0.5);
+}
+
+// nullopt unless the bytes are a bottom-up 1-bit BMP with palette 0 black, 1 white, at `dpi`.
+inline std::optional<Bitmap> parse_bmp(const std::string &b, int dpi = 96) {
     if (b.size() < 62 || b.compare(0, 2, "BM") != 0 || le(b, 2, 4) != b.size())
         return std::nullopt;
     const uint32_t offset = le(b, 10, 4);
     if (offset != 62 || le(b, 14, 4) != 40 || le(b, 26, 2) != 1 || le(b, 28, 2) != 1 ||
-        le(b, 30, 4) != 0 || le(b, 38, 4) != 3780 || le(b, 42, 4) != 3780 ||
+        le(b, 30, 4) != 0 || le(b, 38, 4) != per_metre(dpi) || le(b, 42, 4) != per_metre(dpi) ||
         le(b, 54, 4) != 0x000000 || le(b, 58, 4) != 0xFFFFFF)
         return std::nullopt;
     Bitmap bm;
@@ -70,8 +75,22 @@ inline std::string read_file(const std::filesystem::path &path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-inline std::optional<Bitmap> read_bmp(const std::filesystem::path &path) {
-    return parse_bmp(read_file(path));
+inline std::optional<Bitmap> read_bmp(const std::filesystem::path &path, int dpi = 96) {
+    return parse_bmp(read_file(path), dpi);
+}
+
+// The first pixel at which `big` is not `small` with every pixel drawn n × n, within the rows
+// [0, rows) of `big` (all of them when rows is negative); "" when there is none.
+inline std::string repeated_mismatch(const Bitmap &small, const Bitmap &big, int n, int rows = -1) {
+    if (big.width != small.width * n || big.height != small.height * n)
+        return "size " + std::to_string(big.width) + " x " + std::to_string(big.height) +
+               " is not " + std::to_string(n) + " times " + std::to_string(small.width) + " x " +
+               std::to_string(small.height);
+    for (int y = 0; y < (rows < 0 ? big.height : rows); ++y)
+        for (int x = 0; x < big.width; ++x)
+            if (big.black[size_t(y)][size_t(x)] != small.black[size_t(y / n)][size_t(x / n)])
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    return "";
 }
 
 } // namespace barpic::test

@@ -2,6 +2,7 @@
 // a font or a desktop.
 #pragma once
 
+#include "job/chars.hpp"
 #include "job/run_error.hpp"
 #include "platform/services.hpp"
 #include "raster/canvas.hpp"
@@ -70,6 +71,15 @@ public:
             canvas.paint(x + n * advance, y + 1);
         return n * advance;
     }
+    // UTF-8 as it is; in other text each byte past ASCII is shown as U+FFFD.
+    std::string characters(std::string_view text) override {
+        if (is_valid_utf8(text))
+            return std::string(text);
+        std::string out;
+        for (char c : text)
+            out += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : "\xEF\xBF\xBD";
+        return out;
+    }
 };
 
 class FakeClipboard : public Clipboard {
@@ -84,14 +94,38 @@ public:
     void show(std::string_view message) override { shown.emplace_back(message); }
 };
 
-// All services in memory, for run_job.
+// Standard input from a string, standard output into one; a terminal when asked.
+class FakeStreams : public StandardStreams {
+public:
+    std::string input;
+    bool terminal = false;
+    std::string output;
+    int writes = 0;
+
+    FileOps::ReadResult read_input(size_t limit) override {
+        FileOps::ReadResult r;
+        r.found = true;
+        r.bytes = input.substr(0, limit);
+        r.complete = input.size() <= limit;
+        return r;
+    }
+    bool output_is_terminal() override { return terminal; }
+    void write_output(const void *data, size_t size) override {
+        ++writes;
+        output.append(static_cast<const char *>(data), size);
+    }
+};
+
+// All services in memory, for run_job; PNG through the system's encoder, which has no state.
 struct FakeServices {
     MemoryFiles files;
     FakeText text;
     FakeClipboard clipboard;
     FakeMessageBox message_box;
     std::ostringstream diagnostics;
-    Services services{files, text, clipboard, message_box, diagnostics};
+    FakeStreams streams;
+    std::unique_ptr<PngEncoder> png = make_system_png_encoder();
+    Services services{files, text, clipboard, message_box, diagnostics, streams, *png};
 
     // Names of the files written, BAR.TXT aside.
     std::vector<std::string> outputs() const {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,10 @@ struct RunOptions {
     // The clipboard cannot be had during the run. On Windows the runner holds it open, as a
     // busy clipboard viewer would; elsewhere the display variables do it.
     bool no_clipboard = false;
+    // Standard input: these bytes through a pipe; without them, the null device.
+    std::optional<std::string> input;
+    // Standard output as it came (on Windows too): a picture, not lines.
+    bool binary_out = false;
 };
 
 inline RunOptions with_args(std::vector<std::string> args) {

@@ -20,16 +20,21 @@ namespace barpic::test {
 
 Outcome run_in(const std::filesystem::path &dir, const std::vector<std::string> &command,
                const RunOptions &options) {
-    int out_pipe[2], err_pipe[2];
-    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
+    int out_pipe[2], err_pipe[2], in_pipe[2] = {-1, -1};
+    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0 ||
+        (options.input && pipe2(in_pipe, O_CLOEXEC) != 0))
         throw std::runtime_error("pipe failed");
     auto start = std::chrono::steady_clock::now();
     pid_t pid = fork();
     if (pid == 0) {
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
-        int null_in = open("/dev/null", O_RDONLY);
-        dup2(null_in, 0);
+        if (options.input) {
+            dup2(in_pipe[0], 0);
+        } else {
+            int null_in = open("/dev/null", O_RDONLY);
+            dup2(null_in, 0);
+        }
         if (chdir(dir.c_str()) != 0)
             _exit(127);
         for (const auto &[k, v] : options.env) {
@@ -52,6 +57,25 @@ Outcome run_in(const std::filesystem::path &dir, const std::vector<std::string> 
     }
     close(out_pipe[1]);
     close(err_pipe[1]);
+    if (options.input) {
+        // Written whole before the outputs are read: the inputs of the tests are small, and a
+        // reader that ends early must not end the runner through SIGPIPE.
+        close(in_pipe[0]);
+        auto old_pipe = signal(SIGPIPE, SIG_IGN);
+        const char *p = options.input->data();
+        size_t left = options.input->size();
+        while (left > 0) {
+            ssize_t n = write(in_pipe[1], p, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            p += n;
+            left -= size_t(n);
+        }
+        close(in_pipe[1]);
+        signal(SIGPIPE, old_pipe);
+    }
     Outcome o;
     pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
     std::string *sinks[2] = {&o.out, &o.err};

@@ -256,7 +256,7 @@ std::wstring command_line(const std::vector<std::string> &command) {
     return line;
 }
 
-// Starts the command in `dir` with standard input from NUL and its output into pipes, suspended
+// Starts the command in `dir` with standard input from NUL or the input and its output into pipes, suspended
 // until it is in its job, so that the memory limit holds from its first instruction.
 void start(Child &child, const std::filesystem::path &dir, const std::vector<std::string> &command,
            const RunOptions &options) {
@@ -271,6 +271,19 @@ void start(Child &child, const std::filesystem::path &dir, const std::vector<std
     SetHandleInformation(child.err_read.get(), HANDLE_FLAG_INHERIT, 0);
     Handle null_in(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                OPEN_EXISTING, 0, nullptr));
+    // Standard input from a pipe that holds all of the input before the child starts.
+    Handle in_read, in_write;
+    if (options.input) {
+        if (!CreatePipe(in_read.out(), in_write.out(), &inherit,
+                        DWORD(std::max<size_t>(options.input->size(), pipe_size))))
+            throw std::runtime_error("CreatePipe failed");
+        SetHandleInformation(in_write.get(), HANDLE_FLAG_INHERIT, 0);
+        DWORD written = 0;
+        if (!options.input->empty() && !WriteFile(in_write.get(), options.input->data(),
+                                                  DWORD(options.input->size()), &written, nullptr))
+            throw std::runtime_error("cannot write the child's standard input");
+        in_write.reset();
+    }
 
     std::wstring line = command_line(command);
     std::wstring env = environment_block(options.env);
@@ -278,7 +291,7 @@ void start(Child &child, const std::filesystem::path &dir, const std::vector<std
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = null_in.get();
+    startup.hStdInput = options.input ? in_read.get() : null_in.get();
     startup.hStdOutput = out_write.get();
     startup.hStdError = err_write.get();
     if (options.memory_limit_mib > 0) {
@@ -371,7 +384,8 @@ Outcome run_in(const std::filesystem::path &dir, const std::vector<std::string> 
     o.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - child.started).count();
     collect_exit(child, killed, o);
-    o.out = crlf_to_lf(std::move(o.out));
+    if (!options.binary_out)
+        o.out = crlf_to_lf(std::move(o.out));
     o.err = crlf_to_lf(std::move(o.err));
     return o;
 }

@@ -31,10 +31,10 @@ struct Decoded {
     std::string err;  // zbar's own noise (dbus and the like) lands here
 };
 
-// Scales the picture by 3 into `dir` and reads it with zbarimg, data only.
-inline Decoded zbar_decode(const Bitmap &bitmap, const std::filesystem::path &dir) {
+// Scales the picture by `scale` into `dir` and reads it with zbarimg, data only.
+inline Decoded zbar_decode(const Bitmap &bitmap, const std::filesystem::path &dir, int scale = 3) {
     const auto pgm = dir / "zbar-input.pgm";
-    write_scaled_pgm(bitmap, pgm);
+    write_scaled_pgm(bitmap, pgm, scale);
     auto o = run_in(dir, {"zbarimg", "--quiet", "--raw", pgm.string()});
     return {o.status, o.out, o.err};
 }

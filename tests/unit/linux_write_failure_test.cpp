@@ -87,7 +87,9 @@ TEST_F(WriteFailure, EarlierFilesStayAndNothingIsLeftBehind) {
         FakeClipboard clipboard;
         FakeMessageBox message_box;
         std::ostringstream diagnostics;
-        Services services{files, text, clipboard, message_box, diagnostics};
+        FakeStreams streams;
+        auto png = make_system_png_encoder();
+        Services services{files, text, clipboard, message_box, diagnostics, streams, *png};
         EXPECT_EQ(run_job(services, Options{}), row.status);
         EXPECT_EQ(diagnostics.str(), row.diagnostic);
         EXPECT_TRUE(message_box.shown.empty());

@@ -1,0 +1,39 @@
+// The hand-out of a drawn picture: the bytes of the picture file in the chosen format, and the
+// one place they go (the clipboard, standard output or OUT_NAME with the format's extension).
+#pragma once
+
+#include "image/bmp.hpp"
+#include "job/bar_job.hpp"
+#include "job/run.hpp"
+#include "platform/services.hpp"
+#include "raster/canvas.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace barpic {
+
+// How the canvas draws for these options: SVG writes the text line as text, not as glyphs.
+TextInk text_ink(const Options &options);
+
+// Refuses options that no picture could be handed out with, before anything is read or written:
+// BMP or PNG for a terminal on standard output.
+void check_output(const Options &options, StandardStreams &streams);
+// Refuses options that this job cannot be handed out with, before anything is written.
+void check_hand_out(const BarJob &job, const Options &options);
+
+// ".bmp", ".png" or ".svg".
+std::string_view picture_extension(PictureFormat format);
+
+// Writes the bytes of the picture file to `out`, a BMP as it goes, the others whole. `text` is
+// the text line that the canvas recorded.
+void write_picture(const Picture &picture, const std::vector<TextPiece> &text,
+                   const Options &options, Services &services, const ByteSink &out);
+
+// The picture on the clipboard when out_sw is 1, else its bytes on standard output (--stdout)
+// or in OUT_NAME with the format's extension, replacing an earlier file only when complete.
+void hand_out(const Picture &picture, const std::vector<TextPiece> &text, const BarJob &job,
+              const Options &options, Services &services);
+
+} // namespace barpic
