@@ -118,7 +118,8 @@ int run_job(Services &services, const Options &options) {
         flush_warnings();
         if (e.fault == Fault::file_not_found) {
             services.message_box.show(message_file_not_found);
-            // A FILE that the user named is named back; for BAR.TXT, the folder it was looked for in.
+            // A FILE that the user named is named back; for BAR.TXT, the folder it was looked for
+            // in.
             if (!options.parameter_file.empty())
                 services.diagnostics << "barpic: " << e.what() << '\n';
             else

@@ -25,7 +25,8 @@ public:
         if (fd < 0) {
             if (errno == ENOENT)
                 return result;
-            throw RunError(Fault::io_error, "cannot open " + quoted_path(path) + ": " + os_error(errno));
+            throw RunError(Fault::io_error,
+                           "cannot open " + quoted_path(path) + ": " + os_error(errno));
         }
         result.found = true;
         struct stat st {};

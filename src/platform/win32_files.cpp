@@ -40,7 +40,8 @@ public:
                 return result;
             const DWORD attributes = GetFileAttributesW(name.c_str());
             if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-                throw RunError(Fault::io_error, "cannot read " + quoted_path(path) + ": it is a folder");
+                throw RunError(Fault::io_error,
+                               "cannot read " + quoted_path(path) + ": it is a folder");
             throw RunError(Fault::io_error,
                            "cannot open " + quoted_path(path) + ": " + win32_error_text(err));
         }
@@ -84,8 +85,8 @@ public:
             }
             const DWORD err = GetLastError();
             if ((err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) || attempt == 100)
-                throw RunError(Fault::cannot_create,
-                               "cannot create " + quoted_path(target) + ": " + win32_error_text(err));
+                throw RunError(Fault::cannot_create, "cannot create " + quoted_path(target) + ": " +
+                                                         win32_error_text(err));
         }
     }
 

@@ -256,8 +256,8 @@ std::wstring command_line(const std::vector<std::string> &command) {
     return line;
 }
 
-// Starts the command in `dir` with standard input from NUL or the input and its output into pipes, suspended
-// until it is in its job, so that the memory limit holds from its first instruction.
+// Starts the command in `dir` with standard input from NUL or the input and its output into pipes,
+// suspended until it is in its job, so that the memory limit holds from its first instruction.
 void start(Child &child, const std::filesystem::path &dir, const std::vector<std::string> &command,
            const RunOptions &options) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
