@@ -43,8 +43,11 @@ bool is_integer_literal(std::string_view s) {
     return true;
 }
 
-// The shortest form that reads back as the same double.
+// The shortest form that reads back as the same double; a zero prints as "0" whatever its sign,
+// as the integer literal "-0" does.
 std::string shortest_text(double v) {
+    if (v == 0)
+        return "0";
     std::array<char, 32> buf{};
     auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v);
     return ec == std::errc() ? std::string(buf.data(), end) : std::string();
@@ -62,6 +65,8 @@ FieldReader::FieldReader(std::string_view bytes) : bytes_(bytes) {
 }
 
 void FieldReader::skip_delimiter() {
+    // A field that runs to the end of the file promises no other: the comma before it was spent.
+    after_comma_ = false;
     if (pos_ >= bytes_.size())
         return;
     char c = bytes_[pos_++];

@@ -101,6 +101,8 @@ std::vector<Case> cases() {
                  "label", "ABC")),
          65, nothing},
         {"unterminated quote in the data", bar("0,40,0,0,0,0,label,\"ABC"), 0, label},
+        {"seven fields, the last with no line end", bar("0,40,0,0,0,0,o"), 65, nothing},
+        {"seven fields, the last an unterminated quote", bar("0,40,1,1,0,0,\"o,AB\n"), 65, nothing},
         {"unterminated quote swallowing the fields", bar("0,\"40,0,0,0,0,label,ABC\r\n"), 65,
          nothing},
         {"CR-only line ends", bar("0\r40\r0\r0\r0\r0\rlabel\rABC\r"), 0, label},

@@ -9,6 +9,7 @@
 #include "job/run.hpp"
 #include "raster/canvas.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
@@ -18,6 +19,35 @@ namespace barpic::test {
 
 // Each returns nullopt when all holds, else what broke.
 using Broken = std::optional<std::string>;
+
+// The number of fields that start in the bytes, counted without the reader: one after each
+// delimiter outside quotes and one at the start, except where only blanks follow (the end of
+// the file ends the field list, but for a comma, which promises one more).
+inline size_t fields_that_start(std::string_view b) {
+    if (b.substr(0, 3) == "\xEF\xBB\xBF")
+        b.remove_prefix(3);
+    size_t delimiters = 0;
+    char last = 0;
+    bool at_field_start = true;
+    for (size_t i = 0; i < b.size(); ++i) {
+        const char c = b[i];
+        if (at_field_start && (c == ' ' || c == '\t'))
+            continue;
+        if (at_field_start && c == '"') {
+            at_field_start = false;
+            i = std::min(b.find('"', i + 1), b.size());
+        } else if (c == ',' || c == '\r' || c == '\n') {
+            ++delimiters;
+            last = c;
+            at_field_start = true;
+            if (c == '\r' && i + 1 < b.size() && b[i + 1] == '\n')
+                ++i;
+        } else {
+            at_field_start = false;
+        }
+    }
+    return delimiters + (!at_field_start || last == ',' ? 1 : 0);
+}
 
 inline Broken check_field_reader(std::string_view bytes) {
     FieldReader reader(bytes);
@@ -45,6 +75,9 @@ inline Broken check_field_reader(std::string_view bytes) {
     }
     if (!reader.at_end())
         return "the reader stopped before the end";
+    if (fields != fields_that_start(bytes))
+        return "the reader found " + std::to_string(fields) + " fields where " +
+               std::to_string(fields_that_start(bytes)) + " start";
     if (field_bytes > bytes.size())
         return "the fields hold more bytes than the file";
 
