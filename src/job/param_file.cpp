@@ -161,11 +161,10 @@ void data_read(BarJob &job, FileOps &files) {
     data_read(job, file.bytes, file.complete);
 }
 
-void data_write(const BarJob &job, FileOps &files, std::string_view data) {
-    AtomicFile file(files, job.out_name + ".txt");
+void data_write(const BarJob &job, JobOutputs &outputs, std::string_view data) {
+    StagedFile &file = outputs.stage(job.out_name + ".txt");
     file.write(data);
     file.write("\r\n");
-    file.commit();
 }
 
 } // namespace barpic

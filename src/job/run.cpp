@@ -28,10 +28,10 @@ void check_fields(const BarJob &job) {
                        job.code_type.origin + ": " + job.code_type.str() + " is not 0, 1, 2 or 3");
 }
 
-void save_picture(const Picture &picture, FileOps &files, const std::string &path) {
-    AtomicFile file(files, path);
+// The picture file: its bytes staged as `target`, to appear with the job's other outputs.
+void save_picture(JobOutputs &outputs, const std::string &target, const Picture &picture) {
+    StagedFile &file = outputs.stage(target);
     write_bmp(picture, [&](const void *data, size_t size) { file.write(data, size); });
-    file.commit();
 }
 
 } // namespace
@@ -58,14 +58,15 @@ void Main(BarJob &job, Services &services) {
     data_read(job, services.files);
     check_fields(job);
 
+    JobOutputs outputs(services.files);
     if (job.code_type == 0)
-        bar_prn39(job, canvas, services.files);
+        bar_prn39(job, canvas, outputs);
     else if (job.code_type == 1)
-        bar_prn7(job, canvas, services.files);
+        bar_prn7(job, canvas, outputs);
     else if (job.code_type == 2)
-        bar_prnj(job, canvas, services.files);
+        bar_prnj(job, canvas, outputs);
     else if (job.code_type == 3)
-        bar_prni(job, canvas, services.files);
+        bar_prni(job, canvas, outputs);
 
     const float height = job.max_y + static_cast<float>(text_band(job));
     const float width = job.max_x;
@@ -74,7 +75,10 @@ void Main(BarJob &job, Services &services) {
     if (job.out_sw == 1)
         services.clipboard.put(picture);
     else
-        save_picture(picture, services.files, job.out_name + ".bmp");
+        save_picture(outputs, job.out_name + ".bmp", picture);
+    // The echo file first, then the picture: a caller that waits for the picture finds the
+    // echo file beside it. Nothing changes on disk before this point.
+    outputs.commit();
 }
 
 int run_job(Services &services, const Options &options) {

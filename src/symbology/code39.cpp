@@ -77,7 +77,7 @@ void chkdgt39(BarJob &job, std::string w_data1) {
     job.chk_char = std::string(1, check_alphabet[size_t(sum)]);
 }
 
-void bar_prn39(BarJob &job, Canvas &canvas, FileOps &files) {
+void bar_prn39(BarJob &job, Canvas &canvas, JobOutputs &outputs) {
     job.bar_ext = 0;
     report(job, findings(job.bar_data));
     if (job.chk_sw == 0) {
@@ -96,7 +96,7 @@ void bar_prn39(BarJob &job, Canvas &canvas, FileOps &files) {
     job.bar_data.clear();
     bar_q_prn(job, canvas);
 
-    print_and_echo(job, canvas, files, completed);
+    print_and_echo(job, canvas, outputs, completed);
 }
 
 } // namespace barpic

@@ -15,7 +15,7 @@ void element(BarJob &job, Canvas &canvas, bool wide, int colour) {
 
 } // namespace
 
-void bar_prni(BarJob &job, Canvas &canvas, FileOps &files) {
+void bar_prni(BarJob &job, Canvas &canvas, JobOutputs &outputs) {
     job.bar_ext = 0;
     Findings findings;
     add_digit_findings(findings, job.bar_data, "ITF");
@@ -53,7 +53,7 @@ void bar_prni(BarJob &job, Canvas &canvas, FileOps &files) {
     element(job, canvas, false, dark);
     bar_q_prn(job, canvas);
 
-    print_and_echo(job, canvas, files, completed);
+    print_and_echo(job, canvas, outputs, completed);
 }
 
 } // namespace barpic

@@ -69,7 +69,7 @@ void chkdgt7(BarJob &job, std::string w_data1) {
     job.chk_char = std::string(1, nw7_alphabet[size_t(sum == 0 ? 0 : 16 - sum)]);
 }
 
-void bar_prn7(BarJob &job, Canvas &canvas, FileOps &files) {
+void bar_prn7(BarJob &job, Canvas &canvas, JobOutputs &outputs) {
     job.bar_ext = 0;
     if (job.chk_sw == 0 && job.bar_data.empty())
         throw RunError(Fault::bad_value,
@@ -94,7 +94,7 @@ void bar_prn7(BarJob &job, Canvas &canvas, FileOps &files) {
     job.bar_data.clear();
     bar_q_prn(job, canvas);
 
-    print_and_echo(job, canvas, files, completed);
+    print_and_echo(job, canvas, outputs, completed);
 }
 
 } // namespace barpic

@@ -116,7 +116,7 @@ TEST(Run, OutputsThatCannotBeCreated) {
         EXPECT_EQ(dir.listing(), Names{"BAR.TXT"});
     }
     {
-        // The echo file comes first and stays when the picture then fails.
+        // A picture that cannot be written takes the echo file of its job with it.
         ScratchDir dir;
         dir.write("BAR.TXT", "0,40,1,1,0,0,pic,AB\n");
         std::filesystem::create_directory(dir / "pic.bmp");
@@ -124,8 +124,7 @@ TEST(Run, OutputsThatCannotBeCreated) {
         EXPECT_EQ(o.status, 73);
         EXPECT_EQ(o.err, "barpic: cannot replace \"pic.bmp\": " +
                              system_words(Failure::output_is_a_folder) + "\n");
-        EXPECT_EQ(dir.read("pic.txt"), "*AB*\r\n");
-        EXPECT_EQ(dir.listing(), (Names{"BAR.TXT", "pic.bmp", "pic.txt"}));
+        EXPECT_EQ(dir.listing(), (Names{"BAR.TXT", "pic.bmp"}));
     }
 }
 

@@ -36,6 +36,10 @@ struct RunOptions {
     // The clipboard cannot be had during the run. On Windows the runner holds it open, as a
     // busy clipboard viewer would; elsewhere the display variables do it.
     bool no_clipboard = false;
+    // POSIX only: sent to the run once it holds a file in its folder open that has grown past
+    // signal_after_bytes, so that the signal lands in the middle of writing an output.
+    int signal = 0;
+    long long signal_after_bytes = 1 << 20;
 };
 
 inline RunOptions with_args(std::vector<std::string> args) {

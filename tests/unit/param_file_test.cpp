@@ -1,4 +1,5 @@
 #include "fakes.hpp"
+#include "job/outputs.hpp"
 #include "job/param_file.hpp"
 
 #include <gtest/gtest.h>
@@ -136,12 +137,20 @@ TEST(FieldReader, AFileLongerThanTheLimitIsRefusedNotMisread) {
     EXPECT_EQ(job.bar_data, "AB");
 }
 
-TEST(DataWrite, WritesTheDataAndCrLfAndReplacesAnEarlierFile) {
+TEST(DataWrite, StagesTheDataAndCrLfUntilTheJobCommits) {
     test::MemoryFiles files;
     files.files["label.txt"] = "old contents that are longer";
     BarJob job;
     job.out_name = "label";
-    data_write(job, files, "*CODE39W*");
+    {
+        JobOutputs outputs(files);
+        data_write(job, outputs, "*CODE39W*");
+    }
+    EXPECT_EQ(files.files.at("label.txt"), "old contents that are longer"); // never committed
+    EXPECT_EQ(files.files.size(), 1u);                                      // nor left behind
+    JobOutputs outputs(files);
+    data_write(job, outputs, "*CODE39W*");
+    outputs.commit();
     EXPECT_EQ(files.files.at("label.txt"), "*CODE39W*\r\n");
     EXPECT_EQ(files.files.size(), 1u); // no temporary file left
 }
