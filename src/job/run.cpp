@@ -10,6 +10,7 @@
 #include "symbology/jan.hpp"
 #include "symbology/nw7.hpp"
 
+#include <cmath>
 #include <new>
 
 namespace barpic {
@@ -70,7 +71,12 @@ void Main(BarJob &job, Services &services) {
 
     const float height = job.max_y + static_cast<float>(text_band(job));
     const float width = job.max_x;
-    const Picture picture = canvas.take_picture(to_pixel(width), to_pixel(height));
+    // A bar height beyond a float's range makes the height infinite: the message names the
+    // height that bar_height gives.
+    const double frame_height =
+        std::isfinite(height) ? height : job.bar_height.to_number() + text_band(job);
+    const Picture picture = canvas.take_picture(
+        width, frame_height, job.bar_height.origin + ": " + job.bar_height.str());
 
     if (job.out_sw == 1)
         services.clipboard.put(picture);

@@ -9,7 +9,7 @@
 namespace barpic {
 
 // No picture side may exceed this, the largest signed 16-bit size, which every bitmap reader
-// takes; it bounds memory too (a canvas is at most 32768 × 32768 bits, 128 MiB).
+// takes; it bounds memory too (a canvas stores at most 32768 × 32768 bits, 128 MiB).
 constexpr int max_picture_side = 32767;
 
 // Rows top-down, 8 pixels a byte with the leftmost in the most significant bit, 1 for black.
@@ -55,16 +55,29 @@ public:
     int text_size = 13;
 
     // Paints the vertical line from (x, y0) towards (x, y1), the end point excluded, and leaves
-    // the pen on the end point. A coordinate v maps to pixel floor(v + 0.5).
-    void line(float x, float y0, float y1, bool black);
+    // the pen on the end point. A coordinate v maps to pixel floor(v + 0.5). Pixels past
+    // max_picture_side are not stored: such a picture is refused when it is taken, with the
+    // size it would have had.
+    void line(float x, float y0, float y1, bool black) {
+        // A column right of the largest picture costs nothing but the pen's move: data of
+        // millions of characters is counted column by column to size the refusal.
+        if (x < float(max_picture_side) + 0.5f) {
+            stored_line(x, y0, y1, black);
+            return;
+        }
+        pen_x = x;
+        pen_y = y1;
+    }
     // Paints the text at the pen; pen x advances by its width, pen y stays.
     void print(std::string_view text);
     // For text renderers: a black pixel; pixels left of or above the origin are dropped.
     void paint(int x, int y);
 
     bool black(int x, int y) const;
-    // The frame from the origin, white where nothing was drawn. Leaves the canvas empty.
-    Picture take_picture(int width, int height);
+    // The frame from the origin, its sides rounded as coordinates are, white where nothing was
+    // drawn. Leaves the canvas empty. Throws RunError (bad value) for a frame that
+    // check_picture_size refuses; `height_from` names what set the height, for that message.
+    Picture take_picture(double width, double height, std::string_view height_from = {});
 
 private:
     // Columns wait until something else is drawn or read, then go in row by row: the raster is
@@ -73,6 +86,7 @@ private:
         int x;
         bool black;
     };
+    void stored_line(float x, float y0, float y1, bool black);
     void flush_columns();
     void reserve(int x, int y);
     TextRenderer &text_;
@@ -82,8 +96,9 @@ private:
     int pending_bottom_ = 0;
 };
 
-// Throws RunError (bad value) when a picture of this size is beyond max_picture_side.
-void check_picture_size(double width, double height);
+// The one rule for a picture's size: throws RunError (bad value) when a side of the frame is
+// beyond max_picture_side, naming the size it would have had.
+void check_picture_size(double width, double height, std::string_view height_from = {});
 
 // The pixel a coordinate falls on.
 int to_pixel(double v);

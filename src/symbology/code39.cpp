@@ -43,6 +43,8 @@ Findings findings(std::string_view data) {
     Findings out;
     const Chars chars(data);
     chars.for_each([&](std::string_view ch, size_t position) {
+        if (ch.size() == 1 && ch != "*" && check_alphabet.find(ch[0]) != std::string_view::npos)
+            return;
         std::string where =
             "\"" + escaped(ch, chars.utf8()) + "\" at position " + std::to_string(position);
         if (ch == "*")

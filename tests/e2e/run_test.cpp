@@ -67,7 +67,8 @@ TEST(Run, FailuresLeaveAnEarlierPictureUntouched) {
         {"9,40,0,0,0,0,label,CODE39", 65,
          "barpic: BAR.TXT field 1 (code_type): 9 is not 0, 1, 2 or 3\n"},
         {"0,99999,0,0,0,0,label,CODE39", 65,
-         "barpic: the picture would be 100015 pixels high (at most 32767)\n"},
+         "barpic: BAR.TXT field 2 (bar_height): 99999 makes the picture 100015 pixels high (at "
+         "most 32767)\n"},
         {"0,40,0,0,1,1,label,CODE39", 69, ""}, // no display: the clipboard is not there
     };
     for (const auto &c : cases) {

@@ -58,9 +58,33 @@ TEST(RunJob, RefusedValuesNameTheFieldAndWriteNothing) {
         // The echo file would come before the hand-out: it must not be left behind either.
         {"0,40,0,0,0,no,x,AB", "barpic: BAR.TXT field 6 (out_sw): \"no\" is not a number\n"},
         {"0,40000,0,0,0,0,x,AB",
-         "barpic: the picture would be 40016 pixels high (at most 32767)\n"},
+         "barpic: BAR.TXT field 2 (bar_height): 40000 makes the picture 40016 pixels high (at "
+         "most 32767)\n"},
+        // The size the picture would have had: 10 + 17 × 2003 + 10 − 1 columns.
         {"0,40,0,0,0,0,x," + std::string(2000, 'A'),
-         "barpic: the picture would be 32768 pixels wide (at most 32767)\n"},
+         "barpic: the picture would be 34070 pixels wide (at most 32767)\n"},
+        // 5000 × 12 + 10 + 10 − 1.
+        {"1,40,1,1,0,0,x,\"" + std::string(5000, '0') + "\"",
+         "barpic: warning: NW-7 data \"" + std::string(40, '0') +
+             "...\" does not begin and end with one of A, B, C, D; drawn as given, with no start "
+             "or stop character added\nbarpic: the picture would be 60019 pixels wide (at most "
+             "32767)\n"},
+        // Each symbology with its own text band: JAN's guard bars reach 6 rows into its 10.
+        {"0,32758,0,0,0,0,x,AB",
+         "barpic: BAR.TXT field 2 (bar_height): 32758 makes the picture 32774 pixels high (at "
+         "most 32767)\n"},
+        {"1,32758,0,1,0,0,x,A1B",
+         "barpic: BAR.TXT field 2 (bar_height): 32758 makes the picture 32774 pixels high (at "
+         "most 32767)\n"},
+        {"2,32758,0,0,0,0,x,\"490123456789\"",
+         "barpic: BAR.TXT field 2 (bar_height): 32758 makes the picture 32774 pixels high (at "
+         "most 32767)\n"},
+        {"3,32758,0,0,0,0,x,12",
+         "barpic: BAR.TXT field 2 (bar_height): 32758 makes the picture 32774 pixels high (at "
+         "most 32767)\n"},
+        {"0,99999999999999999999,0,0,0,0,x,AB",
+         "barpic: BAR.TXT field 2 (bar_height): 99999999999999999999 makes the picture 1e+20 "
+         "pixels high (at most 32767)\n"},
     };
     for (const auto &c : cases) {
         JobRun r(c.file);
