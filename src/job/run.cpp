@@ -6,6 +6,7 @@
 #include "job/run_error.hpp"
 #include "raster/columns.hpp"
 #include "symbology/code39.hpp"
+#include "symbology/findings.hpp"
 #include "symbology/itf.hpp"
 #include "symbology/jan.hpp"
 #include "symbology/nw7.hpp"
@@ -35,6 +36,28 @@ void save_picture(JobOutputs &outputs, const std::string &target, const Picture 
     write_bmp(picture, [&](const void *data, size_t size) { file.write(data, size); });
 }
 
+// Fields that draw a picture nobody can use, or files nobody sees.
+Findings job_findings(const BarJob &job) {
+    Findings out;
+    if (job.bar_height.to_number() <= 0)
+        out.add(job.bar_height.origin + ": " +
+                    (job.bar_height.is_empty() ? "an empty field" : job.bar_height.str()) +
+                    " is no bar height (1 or more)",
+                job.text_sw == 0 && job.bar_height.to_number() < 0
+                    ? "the picture has no bars to scan, and the text line is cut off"
+                    : "the picture has no bars to scan");
+    const bool picture_file = !(job.out_sw == 1);
+    const bool echo_file = job.file_sw == 0;
+    if (job.out_name.empty() && (picture_file || echo_file))
+        out.add("BAR.TXT field 7 (out_name) is empty",
+                std::string("the files are named ") +
+                    (picture_file && echo_file ? "\".bmp\" and \".txt\""
+                     : picture_file            ? "\".bmp\""
+                                               : "\".txt\"") +
+                    ", which most systems hide");
+    return out;
+}
+
 } // namespace
 
 void fill_tables(BarJob &job) {
@@ -58,6 +81,7 @@ void Main(BarJob &job, Services &services) {
 
     data_read(job, services.files);
     check_fields(job);
+    report(job, job_findings(job));
 
     JobOutputs outputs(services.files);
     if (job.code_type == 0)

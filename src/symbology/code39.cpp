@@ -39,8 +39,13 @@ size_t check_value(std::string_view ch) {
     return i == std::string_view::npos ? 0 : i;
 }
 
-Findings findings(std::string_view data) {
+Findings findings(std::string_view data, bool adds_check) {
     Findings out;
+    // With the check character, no data is a symbol of "0" that nobody asked for.
+    if (data.empty())
+        out.add("Code 39 data is empty",
+                adds_check ? "drawn as the symbol of \"0\", the check character of no data"
+                           : "drawn as the start and stop characters alone");
     const Chars chars(data);
     chars.for_each([&](std::string_view ch, size_t position) {
         if (ch.size() == 1 && ch != "*" && check_alphabet.find(ch[0]) != std::string_view::npos)
@@ -81,7 +86,7 @@ void chkdgt39(BarJob &job, std::string w_data1) {
 
 void bar_prn39(BarJob &job, Canvas &canvas, JobOutputs &outputs) {
     job.bar_ext = 0;
-    report(job, findings(job.bar_data));
+    report(job, findings(job.bar_data, job.chk_sw == 0));
     if (job.chk_sw == 0) {
         chkdgt39(job, job.bar_data);
         job.bar_data += job.chk_char;

@@ -18,6 +18,11 @@ void element(BarJob &job, Canvas &canvas, bool wide, int colour) {
 void bar_prni(BarJob &job, Canvas &canvas, JobOutputs &outputs) {
     job.bar_ext = 0;
     Findings findings;
+    if (job.bar_data.empty())
+        findings.add("ITF data is empty", job.chk_sw == 0
+                                              ? "drawn as the symbol of \"00\", the check digit "
+                                                "of no data and a leading 0"
+                                              : "drawn as the start and stop patterns alone");
     add_digit_findings(findings, job.bar_data, "ITF");
     report(job, findings);
     if (job.chk_sw == 0) {

@@ -37,6 +37,12 @@ Findings findings(std::string_view data) {
                     "\" does not begin and end with one of A, B, C, D",
                 "drawn as given, with no start or stop character added");
     chars.for_each([&](std::string_view ch, size_t position) {
+        // A start/stop character inside the data ends the symbol there for every decoder.
+        if (is_start_stop(ch) && position != 1 && position != count)
+            out.add("NW-7 data holds the start/stop character \"" + std::string(ch) +
+                        "\" at position " + std::to_string(position) +
+                        " (A, B, C, D only at the ends)",
+                    "no decoder reads the symbol");
         if (index_of(ch) != std::string_view::npos)
             return;
         out.add("NW-7 cannot encode \"" + escaped(ch, chars.utf8()) + "\" at position " +

@@ -166,5 +166,85 @@ TEST(RunJob, WarningsGoToStderrAndStrictRefuses) {
     EXPECT_EQ(strict.outputs(), Names{});
 }
 
+TEST(RunJob, DataThatDrawsAnEmptyOrUnreadablePictureIsWarnedAbout) {
+    struct Case {
+        std::string file;
+        std::string problem; // the warning without its "; what is drawn", and the refusal
+        std::string drawn;
+        Names outputs; // of the run without --strict
+    };
+    const Case cases[] = {
+        {"0,40,1,0,0,0,p,",
+         "Code 39 data is empty",
+         "drawn as the symbol of \"0\", the check character of no data",
+         {"p.bmp", "p.txt"}},
+        {"0,40,1,1,1,0,p,",
+         "Code 39 data is empty",
+         "drawn as the start and stop characters alone",
+         {"p.bmp"}},
+        {"3,40,1,0,1,0,p,",
+         "ITF data is empty",
+         "drawn as the symbol of \"00\", the check digit of no data and a leading 0",
+         {"p.bmp"}},
+        {"3,40,1,1,1,0,p,",
+         "ITF data is empty",
+         "drawn as the start and stop patterns alone",
+         {"p.bmp"}},
+        {"0,0,1,1,1,0,p,AB",
+         "BAR.TXT field 2 (bar_height): 0 is no bar height (1 or more)",
+         "the picture has no bars to scan",
+         {"p.bmp"}},
+        {"0,,1,1,1,0,p,AB",
+         "BAR.TXT field 2 (bar_height): an empty field is no bar height (1 or more)",
+         "the picture has no bars to scan",
+         {"p.bmp"}},
+        {"0,-40,0,1,1,0,p,AB",
+         "BAR.TXT field 2 (bar_height): -40 is no bar height (1 or more)",
+         "the picture has no bars to scan, and the text line is cut off",
+         {"p.bmp"}},
+        {"0,40,1,1,0,0,,AB",
+         "BAR.TXT field 7 (out_name) is empty",
+         "the files are named \".bmp\" and \".txt\", which most systems hide",
+         {".bmp", ".txt"}},
+        {"0,40,1,1,1,0,,AB",
+         "BAR.TXT field 7 (out_name) is empty",
+         "the files are named \".bmp\", which most systems hide",
+         {".bmp"}},
+        {"0,40,1,1,0,1,,AB",
+         "BAR.TXT field 7 (out_name) is empty",
+         "the files are named \".txt\", which most systems hide",
+         {".txt"}},
+        {"1,40,1,1,1,0,p,AC1DB",
+         "NW-7 data holds the start/stop character \"C\" at position 2 (A, B, C, D only at the "
+         "ends)",
+         "no decoder reads the symbol",
+         {"p.bmp"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        // Drawn as the rules say, with a warning.
+        JobRun plain(c.file);
+        EXPECT_EQ(plain.status, 0);
+        EXPECT_NE(plain.err().find("barpic: warning: " + c.problem + "; " + c.drawn + "\n"),
+                  std::string::npos)
+            << plain.err();
+        EXPECT_EQ(plain.outputs(), c.outputs);
+        // Refused under --strict, and nothing written.
+        JobRun strict(c.file, Options{.strict = true});
+        EXPECT_EQ(strict.status, 65);
+        EXPECT_NE(strict.err().find("barpic: " + c.problem + "\n"), std::string::npos)
+            << strict.err();
+        EXPECT_EQ(strict.err().find("warning"), std::string::npos) << strict.err();
+        EXPECT_EQ(strict.outputs(), Names{});
+    }
+    // Start and stop characters at the ends are what NW-7 wants; a clipboard picture with no
+    // echo file needs no name.
+    for (std::string quiet : {"1,40,1,1,1,0,p,A1D", "0,40,1,1,1,1,,AB"}) {
+        JobRun r(quiet);
+        EXPECT_EQ(r.status, 0) << quiet;
+        EXPECT_EQ(r.err(), "") << quiet;
+    }
+}
+
 } // namespace
 } // namespace barpic
