@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace barpic::test {
@@ -162,6 +164,23 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
     EXPECT_EQ(bad.err, "barpic: unknown option \"--colour\" (try --help)\n");
     EXPECT_EQ(dir.listing(), Names{});
 }
+
+#ifndef _WIN32
+TEST(CommandLine, HelpAndVersionThatCannotBeWrittenAreAnError) {
+    ScratchDir dir;
+    for (const char *option : {"--help", "--version"})
+        for (auto out : {RunOptions::Stdout::full, RunOptions::Stdout::closed}) {
+            SCOPED_TRACE(std::string(option) + (out == RunOptions::Stdout::full ? " full" : ""));
+            RunOptions options = with_args({option});
+            options.standard_output = out;
+            auto o = run_barpic(dir.path(), options);
+            EXPECT_EQ(o.status, 74);
+            EXPECT_EQ(o.err, std::string("barpic: cannot write to standard output: ") +
+                                 std::strerror(out == RunOptions::Stdout::full ? ENOSPC : EBADF) +
+                                 "\n");
+        }
+}
+#endif
 
 } // namespace
 } // namespace barpic::test

@@ -48,6 +48,10 @@ Outcome run_in(const std::filesystem::path &dir, const std::vector<std::string> 
     pid_t pid = fork();
     if (pid == 0) {
         dup2(out_pipe[1], 1);
+        if (options.standard_output == RunOptions::Stdout::full)
+            dup2(open("/dev/full", O_WRONLY), 1);
+        else if (options.standard_output == RunOptions::Stdout::closed)
+            close(1);
         dup2(err_pipe[1], 2);
         int null_in = open("/dev/null", O_RDONLY);
         dup2(null_in, 0);
