@@ -44,15 +44,21 @@ StagedFile &JobOutputs::stage(std::string target) {
     return files_.emplace_back(ops_, std::move(target));
 }
 
-void JobOutputs::commit() {
-    // Every output complete and closed before any target changes: a write or close that fails
-    // now leaves all of them as they were.
+void JobOutputs::finish() {
     for (StagedFile &f : files_) {
+        if (f.handle_ < 0)
+            continue;
         f.flush();
         const int handle = f.handle_;
         f.handle_ = -1; // closed from here on, whatever finish reports
         f.temp_ = ops_.finish(handle, f.target_);
     }
+}
+
+void JobOutputs::commit() {
+    // Every output complete and closed before any target changes: a write or close that fails
+    // now leaves all of them as they were.
+    finish();
     {
         SignalHold hold(ops_);
         auto f = files_.begin();

@@ -46,6 +46,9 @@ public:
 
     // A new output; the reference stays valid as long as this object.
     StagedFile &stage(std::string target);
+    // Writes out and closes every staged file, which commit() does too: a job finds a failed
+    // write before it hands the picture to a place that cannot take it back.
+    void finish();
     void commit();
 
 private:

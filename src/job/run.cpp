@@ -102,10 +102,12 @@ void Main(BarJob &job, Services &services) {
     const Picture picture = canvas.take_picture(
         width, frame_height, job.bar_height.origin + ": " + job.bar_height.str());
 
-    if (job.out_sw == 1)
+    if (job.out_sw == 1) {
+        outputs.finish();
         services.clipboard.put(picture);
-    else
+    } else {
         save_picture(outputs, job.out_name + ".bmp", picture);
+    }
     // The echo file first, then the picture: a caller that waits for the picture finds the
     // echo file beside it. Nothing changes on disk before this point.
     outputs.commit();
