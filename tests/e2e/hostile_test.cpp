@@ -102,7 +102,7 @@ std::vector<std::string> outputs_of(const std::string &name) {
 std::vector<Case> cases() {
     const std::vector<std::string> label = {"label.bmp", "label.txt"};
     const std::vector<std::string> nothing;
-    return {
+    std::vector<Case> all = {
         {"random bytes, seed 1", bar(random_bytes(1, 4096)), any_status, {}},
         {"random bytes, seed 2", bar(random_bytes(2, 4096)), any_status, {}},
         {"random bytes after a valid start",
@@ -180,13 +180,7 @@ std::vector<Case> cases() {
          [](const ScratchDir &dir) { std::filesystem::create_directory(dir / "BAR.TXT"); }, 74,
          nothing},
         {"no BAR.TXT", [](const ScratchDir &) {}, 66, nothing},
-        // The longest names whose NAME.txt and NAME.bmp fit in 255 bytes, and one too long.
-        {"out_name of 243 bytes", bar(job("0", "40", long_name(243), "ABC")), 0,
-         outputs_of(long_name(243))},
-        {"out_name of 248 bytes", bar(job("0", "40", long_name(248), "ABC")), 0,
-         outputs_of(long_name(248))},
-        {"out_name of 251 bytes", bar(job("0", "40", long_name(251), "ABC")), 0,
-         outputs_of(long_name(251))},
+        // One name too long for NAME.txt and NAME.bmp; those that fit follow below.
         {"out_name of 252 bytes", bar(job("0", "40", long_name(252), "ABC")), 73, nothing},
 #ifndef _WIN32
         // A picture of 17010 × 30016 pixels, 64 MB, long enough to write to be cut short.
@@ -212,6 +206,13 @@ std::vector<Case> cases() {
          SIGKILL},
 #endif
     };
+    // The longest names whose NAME.txt and NAME.bmp fit in 255 bytes: the temporary files
+    // beside them must fit too.
+    for (size_t bytes = 243; bytes <= 251; ++bytes)
+        all.push_back({"out_name of " + std::to_string(bytes) + " bytes",
+                       bar(job("0", "40", long_name(bytes), "ABC")), 0,
+                       outputs_of(long_name(bytes))});
+    return all;
 }
 
 // The header alone: decoding a picture of up to 32767 × 32767 pixels pixel by pixel is slow.
