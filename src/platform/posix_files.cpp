@@ -75,8 +75,8 @@ extern "C" void remove_kept_names(int sig) {
     ::raise(sig);
 }
 
-// Called with the signals blocked, the file just made.
-void keep_until_removed(const std::string &name) {
+// Called with the signals blocked, the file just made; false when every slot is taken.
+bool keep_until_removed(const std::string &name) {
     static bool handlers_installed = false;
     if (!handlers_installed) {
         handlers_installed = true;
@@ -94,11 +94,14 @@ void keep_until_removed(const std::string &name) {
         if (!slot_used[i] && name.size() < PATH_MAX) {
             std::memcpy(kept_names[i], name.c_str(), name.size() + 1);
             slot_used[i] = true;
-            return;
+            return true;
         }
-    ::unlink(name.c_str());
-    throw RunError(Fault::internal,
-                   "more than " + std::to_string(name_slots) + " temporary files at once");
+    return false;
+}
+
+RunError too_many_temporaries() {
+    return RunError(Fault::internal,
+                    "more than " + std::to_string(name_slots) + " temporary files at once");
 }
 
 // The name is no longer one of ours: removed, or the target now.
@@ -200,8 +203,12 @@ public:
             std::string name = temp_name(target, "/", next_random());
             SignalsBlocked blocked;
             int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0 && !keep_until_removed(name)) {
+                ::close(fd);
+                ::unlink(name.c_str());
+                throw too_many_temporaries();
+            }
             if (fd >= 0) {
-                keep_until_removed(name);
                 open_[fd] = std::move(name);
                 return fd;
             }
@@ -237,7 +244,11 @@ public:
             std::string candidate = temp_name(target, "/", next_random());
             SignalsBlocked blocked;
             if (link_unnamed(handle, candidate)) {
-                keep_until_removed(candidate);
+                if (!keep_until_removed(candidate)) {
+                    ::unlink(candidate.c_str());
+                    ::close(handle);
+                    throw too_many_temporaries();
+                }
                 name = std::move(candidate);
             } else if (errno != EEXIST || attempt == 100) {
                 const int err = errno;

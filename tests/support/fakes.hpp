@@ -2,6 +2,7 @@
 // a font or a desktop.
 #pragma once
 
+#include "job/chars.hpp"
 #include "job/run_error.hpp"
 #include "platform/services.hpp"
 #include "raster/canvas.hpp"
@@ -81,7 +82,8 @@ public:
 private:
     void step(const std::string &target) {
         if (++staging_calls == fail_at)
-            throw RunError(Fault::io_error, "cannot write \"" + target + "\": injected failure");
+            throw RunError(Fault::io_error,
+                           "cannot write " + barpic::quoted(target) + ": injected failure");
     }
     std::map<int, std::string> open_;
     int next_handle_ = 3;
