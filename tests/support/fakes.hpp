@@ -24,6 +24,8 @@ public:
     int fail_at = 0;
     int staging_calls = 0;
     bool signals_held = false;
+    // The targets in the order they were put in place, each with whether signals were held.
+    std::vector<std::pair<std::string, bool>> put_in_place;
 
     ReadResult read(const std::string &path, size_t limit) override {
         ReadResult r;
@@ -55,6 +57,7 @@ public:
     // Swaps with an earlier target, as the POSIX adapter does.
     Replaced replace(const std::string &temp_path, const std::string &target) override {
         step(target);
+        put_in_place.emplace_back(target, signals_held);
         Replaced r;
         auto it = files.find(target);
         if (it == files.end()) {

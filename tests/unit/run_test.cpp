@@ -166,6 +166,15 @@ TEST(RunJob, WarningsGoToStderrAndStrictRefuses) {
     EXPECT_EQ(strict.outputs(), Names{});
 }
 
+TEST(RunJob, TheEchoFileIsPutInPlaceFirstThenThePictureWithSignalsHeld) {
+    // A caller that waits for the picture finds the echo file of the same job beside it.
+    JobRun r("0,40,1,1,0,0,p,AB\n");
+    ASSERT_EQ(r.status, 0) << r.err();
+    using Step = std::pair<std::string, bool>;
+    EXPECT_EQ(r.fake.files.put_in_place, (std::vector<Step>{{"p.txt", true}, {"p.bmp", true}}));
+    EXPECT_FALSE(r.fake.files.signals_held);
+}
+
 TEST(RunJob, DataThatDrawsAnEmptyOrUnreadablePictureIsWarnedAbout) {
     struct Case {
         std::string file;
