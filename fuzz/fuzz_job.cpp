@@ -1,5 +1,7 @@
 // libFuzzer target: BAR.TXT bytes through the whole job, from data_read to the picture, on
-// in-memory files, text, clipboard and message box, so that nothing touches the disk.
+// in-memory files, text, clipboard and message box, so that nothing touches the disk; beside
+// earlier outputs, which a failed run must leave as they were, and once more with a write that
+// fails at one step.
 #include "input_checks.hpp"
 #include "job/param_file.hpp"
 #include "job/run_error.hpp"

@@ -5,7 +5,9 @@
 
 #include <getopt.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -162,6 +164,17 @@ CommandLine parse(int argc, char **argv) {
     return line;
 }
 
+// The help or the version; standard output that cannot take it (closed, full) is an error.
+int print(std::string_view text) {
+    errno = 0;
+    std::cout << text << std::flush;
+    if (std::cout)
+        return barpic::status::ok;
+    std::cerr << "barpic: cannot write to standard output: " << std::strerror(errno ? errno : EIO)
+              << '\n';
+    return barpic::status::io_error;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -172,14 +185,10 @@ int main(int argc, char **argv) {
         std::cerr << "barpic: " << e.message << '\n';
         return barpic::status::usage;
     }
-    if (line.only == Only::help) {
-        std::cout << usage;
-        return barpic::status::ok;
-    }
-    if (line.only == Only::version) {
-        std::cout << version_text;
-        return barpic::status::ok;
-    }
+    if (line.only == Only::help)
+        return print(usage);
+    if (line.only == Only::version)
+        return print(version_text);
     auto files = barpic::make_system_file_ops();
     auto text = barpic::make_system_text();
     auto clipboard = barpic::make_system_clipboard();

@@ -23,15 +23,9 @@ Value Value::text(std::string s) {
     return out;
 }
 
-double Value::to_number() const {
-    switch (kind_) {
-    case Kind::empty:
+double Value::text_to_number() const {
+    if (kind_ == Kind::empty)
         return 0;
-    case Kind::number:
-        return number_;
-    case Kind::text:
-        break;
-    }
     // Text converts with blanks around the number allowed: " 40" is 40, as a quoted field may hold.
     std::string_view s = text_;
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))

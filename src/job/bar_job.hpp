@@ -22,14 +22,16 @@ public:
     bool is_number() const { return kind_ == Kind::number; }
     const std::string &str() const { return text_; }
 
-    // The numeric value; throws RunError (type mismatch) for text that is no number.
-    double to_number() const;
+    // The numeric value; throws RunError (type mismatch) for text that is no number. Inline for
+    // a number: every column of a symbol asks bar_height.
+    double to_number() const { return kind_ == Kind::number ? number_ : text_to_number(); }
     bool operator==(double n) const { return to_number() == n; }
 
     // Where the value came from, for diagnostics: "BAR.TXT field 3 (text_sw)".
     std::string origin;
 
 private:
+    double text_to_number() const;
     enum class Kind { empty, number, text };
     Kind kind_ = Kind::empty;
     double number_ = 0;
@@ -60,6 +62,8 @@ struct BarJob {
     std::string bar_data_origin;
     std::string chk_char;
     std::string out_name;
+    // Where out_name came from: "BAR.TXT field 7 (out_name)".
+    std::string out_name_origin;
 
     std::array<int, 11> tbl39_bar{};
     std::array<int, 8> tbl39_spc{};

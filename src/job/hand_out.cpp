@@ -57,24 +57,29 @@ void write_picture(const Picture &picture, const std::vector<TextPiece> &text,
 }
 
 void hand_out(const Picture &picture, const std::vector<TextPiece> &text, const BarJob &job,
-              const Options &options, Services &services) {
-    if (job.out_sw == 1) {
-        services.clipboard.put(picture);
-        return;
-    }
-    if (options.to_stdout) {
-        // Standard output cannot be taken back: it gets the picture once it is whole.
+              const Options &options, Services &services, JobOutputs &outputs) {
+    if (job.out_sw == 1 || options.to_stdout) {
+        // The clipboard and standard output cannot be taken back: the picture goes there whole,
+        // after every staged file was written out, and the files follow it.
         std::string bytes;
-        write_picture(picture, text, options, services, [&](const void *data, size_t size) {
-            bytes.append(static_cast<const char *>(data), size);
-        });
-        services.streams.write_output(bytes.data(), bytes.size());
-        return;
+        if (options.to_stdout)
+            write_picture(picture, text, options, services, [&](const void *data, size_t size) {
+                bytes.append(static_cast<const char *>(data), size);
+            });
+        outputs.finish();
+        if (options.to_stdout)
+            services.streams.write_output(bytes.data(), bytes.size());
+        else
+            services.clipboard.put(picture);
+    } else {
+        StagedFile &file =
+            outputs.stage(job.out_name + std::string(picture_extension(options.format)));
+        write_picture(picture, text, options, services,
+                      [&](const void *data, size_t size) { file.write(data, size); });
     }
-    AtomicFile file(services.files, job.out_name + std::string(picture_extension(options.format)));
-    write_picture(picture, text, options, services,
-                  [&](const void *data, size_t size) { file.write(data, size); });
-    file.commit();
+    // The echo file first, then the picture: a caller that waits for the picture finds the echo
+    // file beside it. Nothing changes on disk before this point.
+    outputs.commit();
 }
 
 } // namespace barpic

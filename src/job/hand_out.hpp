@@ -4,6 +4,7 @@
 
 #include "image/bmp.hpp"
 #include "job/bar_job.hpp"
+#include "job/outputs.hpp"
 #include "job/run.hpp"
 #include "platform/services.hpp"
 #include "raster/canvas.hpp"
@@ -32,8 +33,8 @@ void write_picture(const Picture &picture, const std::vector<TextPiece> &text,
                    const Options &options, Services &services, const ByteSink &out);
 
 // The picture on the clipboard when out_sw is 1, else its bytes on standard output (--stdout)
-// or in OUT_NAME with the format's extension, replacing an earlier file only when complete.
+// or staged as OUT_NAME with the format's extension; then the job's staged files are committed.
 void hand_out(const Picture &picture, const std::vector<TextPiece> &text, const BarJob &job,
-              const Options &options, Services &services);
+              const Options &options, Services &services, JobOutputs &outputs);
 
 } // namespace barpic

@@ -43,8 +43,11 @@ bool is_integer_literal(std::string_view s) {
     return true;
 }
 
-// The shortest form that reads back as the same double.
+// The shortest form that reads back as the same double; a zero prints as "0" whatever its sign,
+// as the integer literal "-0" does.
 std::string shortest_text(double v) {
+    if (v == 0)
+        return "0";
     std::array<char, 32> buf{};
     auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v);
     return ec == std::errc() ? std::string(buf.data(), end) : std::string();
@@ -62,6 +65,8 @@ FieldReader::FieldReader(std::string_view bytes) : bytes_(bytes) {
 }
 
 void FieldReader::skip_delimiter() {
+    // A field that runs to the end of the file promises no other: the comma before it was spent.
+    after_comma_ = false;
     if (pos_ >= bytes_.size())
         return;
     char c = bytes_[pos_++];
@@ -145,6 +150,7 @@ void data_read(BarJob &job, std::string_view bytes, bool complete, std::string_v
     job.out_sw = values[5];
     job.out_name = values[6].str();
     job.bar_data = values[7].str();
+    job.out_name_origin = values[6].origin;
     job.bar_data_origin = values[7].origin;
     job.h_width = 1;
     job.f_width = 3;
@@ -157,11 +163,10 @@ void data_read(BarJob &job, FileOps &files) {
     data_read(job, file.bytes, file.complete);
 }
 
-void data_write(const BarJob &job, FileOps &files, std::string_view data) {
-    AtomicFile file(files, job.out_name + ".txt");
+void data_write(const BarJob &job, JobOutputs &outputs, std::string_view data) {
+    StagedFile &file = outputs.stage(job.out_name + ".txt");
     file.write(data);
     file.write("\r\n");
-    file.commit();
 }
 
 } // namespace barpic

@@ -10,6 +10,7 @@
 namespace barpic {
 
 class FileOps;
+class JobOutputs;
 
 // The sequential field reader: fields separated by commas or line ends (CR LF, LF, CR) in any mix,
 // blanks before a field skipped, a quoted field running to the next quote.
@@ -45,7 +46,7 @@ void data_read(BarJob &job, FileOps &files);
 void data_read(BarJob &job, std::string_view bytes, bool complete = true,
                std::string_view source = "BAR.TXT");
 
-// Writes `data` and CR LF to out_name + ".txt", replacing an earlier file only when complete.
-void data_write(const BarJob &job, FileOps &files, std::string_view data);
+// Stages `data` and CR LF as out_name + ".txt" among the job's outputs.
+void data_write(const BarJob &job, JobOutputs &outputs, std::string_view data);
 
 } // namespace barpic

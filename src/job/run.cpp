@@ -6,10 +6,12 @@
 #include "job/run_error.hpp"
 #include "raster/columns.hpp"
 #include "symbology/code39.hpp"
+#include "symbology/findings.hpp"
 #include "symbology/itf.hpp"
 #include "symbology/jan.hpp"
 #include "symbology/nw7.hpp"
 
+#include <cmath>
 #include <filesystem>
 #include <new>
 
@@ -45,6 +47,28 @@ void read_parameters(BarJob &job, const Options &options, Services &services) {
     }
 }
 
+// Fields that draw a picture nobody can use, or files nobody sees.
+Findings job_findings(const BarJob &job) {
+    Findings out;
+    if (job.bar_height.to_number() <= 0)
+        out.add(job.bar_height.origin + ": " +
+                    (job.bar_height.is_empty() ? "an empty field" : job.bar_height.str()) +
+                    " is no bar height (1 or more)",
+                job.text_sw == 0 && job.bar_height.to_number() < 0
+                    ? "the picture has no bars to scan, and the text line is cut off"
+                    : "the picture has no bars to scan");
+    const bool picture_file = !(job.out_sw == 1);
+    const bool echo_file = job.file_sw == 0;
+    if (job.out_name.empty() && (picture_file || echo_file))
+        out.add(job.out_name_origin + " is empty",
+                std::string("the files are named ") +
+                    (picture_file && echo_file ? "\".bmp\" and \".txt\""
+                     : picture_file            ? "\".bmp\""
+                                               : "\".txt\"") +
+                    ", which most systems hide");
+    return out;
+}
+
 } // namespace
 
 void fill_tables(BarJob &job) {
@@ -70,21 +94,28 @@ void Main(BarJob &job, Services &services, const Options &options) {
     read_parameters(job, options, services);
     check_fields(job);
     check_hand_out(job, options);
+    report(job, job_findings(job));
 
+    JobOutputs outputs(services.files);
     if (job.code_type == 0)
-        bar_prn39(job, canvas, services.files);
+        bar_prn39(job, canvas, outputs);
     else if (job.code_type == 1)
-        bar_prn7(job, canvas, services.files);
+        bar_prn7(job, canvas, outputs);
     else if (job.code_type == 2)
-        bar_prnj(job, canvas, services.files);
+        bar_prnj(job, canvas, outputs);
     else if (job.code_type == 3)
-        bar_prni(job, canvas, services.files);
+        bar_prni(job, canvas, outputs);
 
     const float height = job.max_y + static_cast<float>(text_band(job));
     const float width = job.max_x;
-    const Picture picture = canvas.take_picture(to_pixel(width), to_pixel(height));
+    // A bar height beyond a float's range makes the height infinite: the message names the
+    // height that bar_height gives.
+    const double frame_height =
+        std::isfinite(height) ? height : job.bar_height.to_number() + text_band(job);
+    const Picture picture = canvas.take_picture(
+        width, frame_height, job.bar_height.origin + ": " + job.bar_height.str());
 
-    hand_out(picture, canvas.text_pieces(), job, options, services);
+    hand_out(picture, canvas.text_pieces(), job, options, services, outputs);
 }
 
 namespace {

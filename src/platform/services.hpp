@@ -25,14 +25,31 @@ public:
     // Up to `limit` bytes of the file; found is false only when the file does not exist.
     virtual ReadResult read(const std::string &path, size_t limit) = 0;
 
-    // The steps of an atomic write. Each throws RunError naming `target`; `remove` never throws.
-    virtual int create_temp(const std::string &target, std::string &temp_path) = 0;
+    // How a replace can be undone.
+    struct Replaced {
+        bool created = false; // there was no earlier target: undoing removes the target
+        std::string earlier;  // the name that holds the earlier target now; empty when gone
+    };
+
+    // The steps of a job's staged outputs (job/outputs.hpp). Each throws RunError naming
+    // `target`; those marked noexcept never throw.
+    // A new temporary file in the folder of `target`, unnamed where the file system allows.
+    // Fails early, before anything is written, when `target` cannot be a file.
+    virtual int create_temp(const std::string &target) = 0;
     virtual void write(int handle, const void *data, size_t size, const std::string &target) = 0;
-    virtual void close(int handle, const std::string &target) = 0;
-    virtual void rename(const std::string &temp_path, const std::string &target) = 0;
-    virtual void remove(const std::string &temp_path) noexcept = 0;
-    // Closes a handle after a failure; errors are of no interest then.
+    // Closes the handle (gone whatever happens) and returns the name of the complete temporary
+    // file beside the target: short and of fixed length. Nothing of it is left on failure.
+    virtual std::string finish(int handle, const std::string &target) = 0;
+    // Puts the finished temporary file in place of the target, in one step for any reader.
+    virtual Replaced replace(const std::string &temp_path, const std::string &target) = 0;
+    // Undoes a replace as far as the system allows: the earlier target back in its place.
+    virtual void put_back(const Replaced &replaced, const std::string &target) noexcept = 0;
+    // Removes a finished temporary file, or an earlier target that a replace kept.
+    virtual void remove(const std::string &path) noexcept = 0;
+    // Closes a temporary file that will not be finished, and removes it.
     virtual void discard(int handle) noexcept = 0;
+    // While held, the signals that end a run wait, so that they never cut a commit in half.
+    virtual void hold_signals(bool hold) noexcept = 0;
 };
 
 // Draws the human-readable line's glyphs. The font is looked up on the first call only, so a

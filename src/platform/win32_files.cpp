@@ -3,11 +3,13 @@
 #include "job/chars.hpp"
 #include "job/run_error.hpp"
 #include "platform/services.hpp"
+#include "platform/temp_names.hpp"
 #include "platform/win32_strings.hpp"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 
 namespace barpic {
@@ -25,8 +27,8 @@ std::string last_error_text() {
 class Win32FileOps : public FileOps {
 public:
     ~Win32FileOps() override {
-        for (const auto &[id, handle] : open_)
-            CloseHandle(handle);
+        while (!open_.empty())
+            discard(open_.begin()->first);
     }
 
     ReadResult read(const std::string &path, size_t limit) override {
@@ -66,21 +68,26 @@ public:
         return result;
     }
 
-    int create_temp(const std::string &target, std::string &temp_path) override {
+    int create_temp(const std::string &target) override {
         // The system would see the name only up to a NUL byte and write some other file.
         if (target.find('\0') != std::string::npos)
             throw RunError(Fault::cannot_create, "cannot create " + quoted_path(target) + ": " +
                                                      win32_error_text(ERROR_INVALID_NAME));
-        // Beside the target, so that the rename stays within one volume.
+        // A folder where the target goes: the replace would fail after the other outputs had
+        // changed, so stop before anything is written.
+        const DWORD attributes = GetFileAttributesW(wide_path(target).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            throw RunError(Fault::cannot_create, "cannot replace " + quoted_path(target) + ": " +
+                                                     win32_error_text(ERROR_ACCESS_DENIED));
+        // Beside the target, so that the move stays within one volume.
         for (int attempt = 0;; ++attempt) {
-            temp_path = target + ".tmp" + std::to_string(GetCurrentProcessId()) +
-                        (attempt ? "-" + std::to_string(attempt) : "");
+            std::string temp_path = temp_name(target, "/\\:", next_random());
             HANDLE file = CreateFileW(wide_path(temp_path).c_str(), GENERIC_WRITE, 0, nullptr,
                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
             if (file != INVALID_HANDLE_VALUE) {
                 // The interface deals in small numbers; the handles stay in here.
                 const int id = next_id_++;
-                open_[id] = file;
+                open_[id] = {file, std::move(temp_path)};
                 return id;
             }
             const DWORD err = GetLastError();
@@ -91,7 +98,7 @@ public:
     }
 
     void write(int id, const void *data, size_t size, const std::string &target) override {
-        HANDLE file = handle(id);
+        HANDLE file = open_file(id).handle;
         const char *p = static_cast<const char *>(data);
         while (size > 0) {
             const DWORD chunk = DWORD(std::min<size_t>(size, 1u << 30));
@@ -104,42 +111,76 @@ public:
         }
     }
 
-    void close(int id, const std::string &target) override {
-        HANDLE file = handle(id);
+    std::string finish(int id, const std::string &target) override {
+        OpenFile file = open_file(id);
         open_.erase(id);
-        if (!CloseHandle(file))
-            throw RunError(Fault::io_error,
-                           "cannot write " + quoted_path(target) + ": " + last_error_text());
+        if (!CloseHandle(file.handle)) {
+            const std::string text = last_error_text();
+            DeleteFileW(wide_path(file.temp_path).c_str());
+            throw RunError(Fault::io_error, "cannot write " + quoted_path(target) + ": " + text);
+        }
+        return file.temp_path;
     }
 
-    void rename(const std::string &temp_path, const std::string &target) override {
-        if (!MoveFileExW(wide_path(temp_path).c_str(), wide_path(target).c_str(),
-                         MOVEFILE_REPLACE_EXISTING))
+    Replaced replace(const std::string &temp_path, const std::string &target) override {
+        Replaced replaced;
+        const std::wstring to = wide_path(target);
+        replaced.created = GetFileAttributesW(to.c_str()) == INVALID_FILE_ATTRIBUTES;
+        // MoveFileExW keeps no earlier target to put back: only a target that did not exist
+        // can be undone.
+        if (!MoveFileExW(wide_path(temp_path).c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
             throw RunError(Fault::cannot_create,
                            "cannot replace " + quoted_path(target) + ": " + last_error_text());
+        return replaced;
     }
 
-    void remove(const std::string &temp_path) noexcept override {
-        DeleteFileW(wide_path(temp_path).c_str());
+    void put_back(const Replaced &replaced, const std::string &target) noexcept override {
+        if (replaced.created)
+            DeleteFileW(wide_path(target).c_str());
     }
+
+    void remove(const std::string &path) noexcept override { DeleteFileW(wide_path(path).c_str()); }
 
     void discard(int id) noexcept override {
         auto it = open_.find(id);
         if (it == open_.end())
             return;
-        CloseHandle(it->second);
+        CloseHandle(it->second.handle);
+        DeleteFileW(wide_path(it->second.temp_path).c_str());
         open_.erase(it);
     }
 
+    // barpic.exe gets no console signals: a caller ends it with TerminateProcess, which nothing
+    // can hold back.
+    void hold_signals(bool) noexcept override {}
+
 private:
-    HANDLE handle(int id) const {
+    struct OpenFile {
+        HANDLE handle;
+        std::string temp_path;
+    };
+
+    const OpenFile &open_file(int id) const {
         auto it = open_.find(id);
         if (it == open_.end())
             throw RunError(Fault::internal, "file handle " + std::to_string(id) + " is not open");
         return it->second;
     }
 
-    std::map<int, HANDLE> open_;
+    // Random bits for temporary names; a name taken already only costs another try.
+    static uint64_t next_random() {
+        static uint64_t state = [] {
+            LARGE_INTEGER counter{};
+            QueryPerformanceCounter(&counter);
+            return uint64_t(GetCurrentProcessId()) << 32 ^ uint64_t(counter.QuadPart);
+        }();
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+
+    std::map<int, OpenFile> open_;
     int next_id_ = 1;
 };
 

@@ -4,6 +4,8 @@
 #include "platform/services.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -16,10 +18,23 @@ namespace {
 constexpr int design_width = 680;
 constexpr int design_height = 261;
 
+// A pixel count as a diagnostic names it: the shortest form that reads back as the same number,
+// every digit for the sizes a float holds exactly. The extents are floats: a count that one
+// holds is printed as one, so that 1e20 does not show a float's rounding in all its digits.
 std::string pixels(double v) {
     if (!std::isfinite(v))
         return "infinitely many";
-    return std::to_string(static_cast<long long>(std::min(v, 1e18)));
+    std::array<char, 32> buf{};
+    const float f = static_cast<float>(v);
+    auto [end, ec] = std::isfinite(f) && double(f) == v
+                         ? std::to_chars(buf.data(), buf.data() + buf.size(), f)
+                         : std::to_chars(buf.data(), buf.data() + buf.size(), v);
+    return std::string(buf.data(), ec == std::errc() ? end : buf.data());
+}
+
+// A frame side as the pixels it covers: rounded as a coordinate is.
+double frame_side(double v) {
+    return std::floor(v + 0.5);
 }
 
 } // namespace
@@ -34,17 +49,18 @@ int to_pixel(double v) {
     return static_cast<int>(std::floor(v + 0.5));
 }
 
-void check_picture_size(double width, double height, int scale) {
-    width *= scale;
-    height *= scale;
+void check_picture_size(double width, double height, int scale, std::string_view height_from) {
+    width = frame_side(width) * scale;
+    height = frame_side(height) * scale;
+    const std::string limit = " (at most " + std::to_string(max_picture_side) + ")";
     if (!(width <= max_picture_side))
-        throw RunError(Fault::bad_value, "the picture would be " + pixels(width) +
-                                             " pixels wide (at most " +
-                                             std::to_string(max_picture_side) + ")");
+        throw RunError(Fault::bad_value,
+                       "the picture would be " + pixels(width) + " pixels wide" + limit);
     if (!(height <= max_picture_side))
-        throw RunError(Fault::bad_value, "the picture would be " + pixels(height) +
-                                             " pixels high (at most " +
-                                             std::to_string(max_picture_side) + ")");
+        throw RunError(Fault::bad_value,
+                       (height_from.empty() ? std::string("the picture would be ")
+                                            : std::string(height_from) + " makes the picture ") +
+                           pixels(height) + " pixels high" + limit);
 }
 
 void Picture::resize(int width, int height) {
@@ -79,13 +95,12 @@ void Picture::resize(int width, int height) {
 }
 
 Canvas::Canvas(TextRenderer &text, int scale, TextInk ink)
-    : text_(text), scale_(std::max(scale, 1)), ink_(ink) {}
+    : text_(text), scale_(std::max(scale, 1)), stored_sides_((max_picture_side + 1) / scale_),
+      ink_(ink) {}
 
 void Canvas::reserve(int x, int y) {
     if (x < raster_.width() && y < raster_.height())
         return;
-    if (x > max_picture_side || y > max_picture_side)
-        check_picture_size(x, y);
     // Grow by doubling from the design size, so that a long symbol costs few copies.
     auto grown = [](int have, int need, int start) {
         int n = std::max(have, start);
@@ -97,7 +112,7 @@ void Canvas::reserve(int x, int y) {
                    grown(raster_.height(), y, design_height));
 }
 
-void Canvas::line(float x, float y0, float y1, bool black) {
+void Canvas::stored_line(float x, float y0, float y1, bool black) {
     int px = to_pixel(x);
     int from = to_pixel(y0);
     int to = to_pixel(y1);
@@ -105,11 +120,8 @@ void Canvas::line(float x, float y0, float y1, bool black) {
     int top = from <= to ? from : to + 1;
     int bottom = from <= to ? to : from + 1; // one past the last row
     top = std::max(top, 0);
+    bottom = std::min(bottom, stored_sides_);
     if (px >= 0 && bottom > top) {
-        // The raster reaches one pixel past the largest picture, which the crop then refuses.
-        if ((long long)(px + 1) * scale_ > max_picture_side + 1 ||
-            (long long)bottom * scale_ > max_picture_side + 1)
-            check_picture_size(px + 1, bottom, scale_);
         top *= scale_;
         bottom *= scale_;
         if (!pending_.empty() && (top != pending_top_ || bottom != pending_bottom_))
@@ -197,11 +209,11 @@ void Canvas::paint(int x, int y) {
     raster_.set(x, y, true);
 }
 
-Picture Canvas::take_picture(int width, int height) {
-    check_picture_size(width, height, scale_);
+Picture Canvas::take_picture(double width, double height, std::string_view height_from) {
+    check_picture_size(width, height, scale_, height_from);
     flush_columns();
     Picture out = std::move(raster_);
-    out.resize(std::max(width, 0) * scale_, std::max(height, 0) * scale_);
+    out.resize(std::max(to_pixel(width), 0) * scale_, std::max(to_pixel(height), 0) * scale_);
     raster_ = Picture();
     return out;
 }

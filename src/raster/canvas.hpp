@@ -10,7 +10,7 @@
 namespace barpic {
 
 // No picture side may exceed this, the largest signed 16-bit size, which every bitmap reader
-// takes; it bounds memory too (a canvas is at most 32768 × 32768 bits, 128 MiB).
+// takes; it bounds memory too (a canvas stores at most 32768 × 32768 bits, 128 MiB).
 constexpr int max_picture_side = 32767;
 
 // Rows top-down, 8 pixels a byte with the leftmost in the most significant bit, 1 for black.
@@ -72,8 +72,19 @@ public:
     int scale() const { return scale_; }
 
     // Paints the vertical line from (x, y0) towards (x, y1), the end point excluded, and leaves
-    // the pen on the end point. A coordinate v maps to pixel floor(v + 0.5).
-    void line(float x, float y0, float y1, bool black);
+    // the pen on the end point. A coordinate v maps to pixel floor(v + 0.5). Pixels past
+    // max_picture_side (at the canvas's scale) are not stored: such a picture is refused when it
+    // is taken, with the size it would have had.
+    void line(float x, float y0, float y1, bool black) {
+        // A column right of the largest picture costs nothing but the pen's move: data of
+        // millions of characters is counted column by column to size the refusal.
+        if (x < float(stored_sides_) - 0.5f) {
+            stored_line(x, y0, y1, black);
+            return;
+        }
+        pen_x = x;
+        pen_y = y1;
+    }
     // Paints the text at the pen and records it; pen x advances by its width at text_size, pen y
     // stays. At a larger scale the glyphs are drawn at text_size × scale from the scaled pen.
     void print(std::string_view text);
@@ -83,9 +94,11 @@ public:
 
     // A pixel of the raster (scaled).
     bool black(int x, int y) const;
-    // The frame from the origin, width × height 1× pixels, white where nothing was drawn, at
-    // the canvas's scale. Leaves the canvas empty.
-    Picture take_picture(int width, int height);
+    // The frame from the origin, width × height 1× pixels with its sides rounded as coordinates
+    // are, white where nothing was drawn, at the canvas's scale. Leaves the canvas empty. Throws
+    // RunError (bad value) for a frame that check_picture_size refuses; `height_from` names what
+    // set the height, for that message.
+    Picture take_picture(double width, double height, std::string_view height_from = {});
     // Every piece of text printed so far, in order.
     const std::vector<TextPiece> &text_pieces() const { return text_pieces_; }
 
@@ -96,6 +109,7 @@ private:
         int x;
         bool black;
     };
+    void stored_line(float x, float y0, float y1, bool black);
     void flush_columns();
     void reserve(int x, int y);
     // The advance of the text at text_size, nothing painted.
@@ -104,6 +118,7 @@ private:
     int scaled(int v) const;
     TextRenderer &text_;
     int scale_;
+    int stored_sides_; // 1× columns and rows that fit the largest picture at this scale
     TextInk ink_;
     bool discard_ = false; // a canvas that only measures
     std::vector<TextPiece> text_pieces_;
@@ -113,9 +128,11 @@ private:
     int pending_bottom_ = 0;
 };
 
-// Throws RunError (bad value) when a picture of this size in 1× pixels, drawn at `scale`, is
-// beyond max_picture_side.
-void check_picture_size(double width, double height, int scale = 1);
+// The one rule for a picture's size: throws RunError (bad value) when a side of the frame of
+// width × height 1× pixels, drawn at `scale`, is beyond max_picture_side, naming the size it
+// would have had.
+void check_picture_size(double width, double height, int scale = 1,
+                        std::string_view height_from = {});
 
 // The pixel a coordinate falls on.
 int to_pixel(double v);

@@ -24,9 +24,8 @@ void prt_out_l(BarJob &job, Canvas &canvas, double data) {
     const bool black = data == 255;
     const float x = static_cast<float>(job.cur_x);
     const double end = job.bar_height.to_number() + job.bar_ext;
-    // Refuse an oversized picture before the canvas grows towards it.
-    check_picture_size(std::max<double>(job.max_x, x),
-                       std::max<double>(job.max_y, end) + text_band(job), canvas.scale());
+    // Past the largest picture the canvas stores nothing but still moves the pen, so that the
+    // extents say how large the refused picture would have been.
     canvas.line(x, 0, static_cast<float>(end), black);
     if (job.max_x < canvas.pen_x)
         job.max_x = canvas.pen_x;

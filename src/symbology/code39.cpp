@@ -39,10 +39,17 @@ size_t check_value(std::string_view ch) {
     return i == std::string_view::npos ? 0 : i;
 }
 
-Findings findings(std::string_view data) {
+Findings findings(std::string_view data, bool adds_check) {
     Findings out;
+    // With the check character, no data is a symbol of "0" that nobody asked for.
+    if (data.empty())
+        out.add("Code 39 data is empty",
+                adds_check ? "drawn as the symbol of \"0\", the check character of no data"
+                           : "drawn as the start and stop characters alone");
     const Chars chars(data);
     chars.for_each([&](std::string_view ch, size_t position) {
+        if (ch.size() == 1 && ch != "*" && check_alphabet.find(ch[0]) != std::string_view::npos)
+            return;
         std::string where =
             "\"" + escaped(ch, chars.utf8()) + "\" at position " + std::to_string(position);
         if (ch == "*")
@@ -77,9 +84,9 @@ void chkdgt39(BarJob &job, std::string w_data1) {
     job.chk_char = std::string(1, check_alphabet[size_t(sum)]);
 }
 
-void bar_prn39(BarJob &job, Canvas &canvas, FileOps &files) {
+void bar_prn39(BarJob &job, Canvas &canvas, JobOutputs &outputs) {
     job.bar_ext = 0;
-    report(job, findings(job.bar_data));
+    report(job, findings(job.bar_data, job.chk_sw == 0));
     if (job.chk_sw == 0) {
         chkdgt39(job, job.bar_data);
         job.bar_data += job.chk_char;
@@ -96,7 +103,7 @@ void bar_prn39(BarJob &job, Canvas &canvas, FileOps &files) {
     job.bar_data.clear();
     bar_q_prn(job, canvas);
 
-    print_and_echo(job, canvas, files, completed);
+    print_and_echo(job, canvas, outputs, completed);
 }
 
 } // namespace barpic

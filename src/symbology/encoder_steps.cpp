@@ -12,11 +12,11 @@ void leading_quiet_zone(BarJob &job, Canvas &canvas) {
     job.q_count = 0;
 }
 
-void print_and_echo(BarJob &job, Canvas &canvas, FileOps &files, std::string_view completed) {
+void print_and_echo(BarJob &job, Canvas &canvas, JobOutputs &outputs, std::string_view completed) {
     if (job.text_sw == 0)
         prt_out(job, canvas, completed);
     if (job.file_sw == 0)
-        data_write(job, files, completed);
+        data_write(job, outputs, completed);
 }
 
 } // namespace barpic

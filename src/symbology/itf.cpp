@@ -15,9 +15,14 @@ void element(BarJob &job, Canvas &canvas, bool wide, int colour) {
 
 } // namespace
 
-void bar_prni(BarJob &job, Canvas &canvas, FileOps &files) {
+void bar_prni(BarJob &job, Canvas &canvas, JobOutputs &outputs) {
     job.bar_ext = 0;
     Findings findings;
+    if (job.bar_data.empty())
+        findings.add("ITF data is empty", job.chk_sw == 0
+                                              ? "drawn as the symbol of \"00\", the check digit "
+                                                "of no data and a leading 0"
+                                              : "drawn as the start and stop patterns alone");
     add_digit_findings(findings, job.bar_data, "ITF");
     report(job, findings);
     if (job.chk_sw == 0) {
@@ -53,7 +58,7 @@ void bar_prni(BarJob &job, Canvas &canvas, FileOps &files) {
     element(job, canvas, false, dark);
     bar_q_prn(job, canvas);
 
-    print_and_echo(job, canvas, files, completed);
+    print_and_echo(job, canvas, outputs, completed);
 }
 
 } // namespace barpic

@@ -8,12 +8,12 @@
 namespace barpic {
 
 class Canvas;
-class FileOps;
+class JobOutputs;
 
 // ISO/IEC 16390 digit table: the five elements of each digit, bit 16 the first; a set bit is a
 // wide element.
 constexpr std::array<int, 10> tbli_values = {6, 17, 9, 24, 5, 20, 12, 3, 18, 10};
 
-void bar_prni(BarJob &job, Canvas &canvas, FileOps &files);
+void bar_prni(BarJob &job, Canvas &canvas, JobOutputs &outputs);
 
 } // namespace barpic

@@ -56,7 +56,7 @@ void guard(BarJob &job, Canvas &canvas, std::span<const int> colours) {
 
 } // namespace
 
-void bar_prnj(BarJob &job, Canvas &canvas, FileOps &files) {
+void bar_prnj(BarJob &job, Canvas &canvas, JobOutputs &outputs) {
     const bool adds_check = job.chk_sw == 0;
     report(job, jan_findings(job.bar_data, adds_check));
     if (adds_check) {
@@ -105,7 +105,7 @@ void bar_prnj(BarJob &job, Canvas &canvas, FileOps &files) {
     for (int i = 0; i < margin; ++i)
         prt_out_l(job, canvas, light);
 
-    print_and_echo(job, canvas, files, completed);
+    print_and_echo(job, canvas, outputs, completed);
 }
 
 } // namespace barpic

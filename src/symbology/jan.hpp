@@ -11,7 +11,7 @@
 namespace barpic {
 
 class Canvas;
-class FileOps;
+class JobOutputs;
 
 // ISO/IEC 15420 number sets A, B and C: the seven modules of each digit, bit 64 the leftmost,
 // a set bit a dark module.
@@ -23,6 +23,6 @@ constexpr std::array<std::string_view, 10> tblj_parity_values = {
     "OOOOOO", "OOEOEE", "OOEEOE", "OOEEEO", "OEOOEE",
     "OEEOOE", "OEEEOO", "OEOEOE", "OEOEEO", "OEEOEO"};
 
-void bar_prnj(BarJob &job, Canvas &canvas, FileOps &files);
+void bar_prnj(BarJob &job, Canvas &canvas, JobOutputs &outputs);
 
 } // namespace barpic

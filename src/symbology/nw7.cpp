@@ -37,6 +37,12 @@ Findings findings(std::string_view data) {
                     "\" does not begin and end with one of A, B, C, D",
                 "drawn as given, with no start or stop character added");
     chars.for_each([&](std::string_view ch, size_t position) {
+        // A start/stop character inside the data ends the symbol there for every decoder.
+        if (is_start_stop(ch) && position != 1 && position != count)
+            out.add("NW-7 data holds the start/stop character \"" + std::string(ch) +
+                        "\" at position " + std::to_string(position) +
+                        " (A, B, C, D only at the ends)",
+                    "no decoder reads the symbol");
         if (index_of(ch) != std::string_view::npos)
             return;
         out.add("NW-7 cannot encode \"" + escaped(ch, chars.utf8()) + "\" at position " +
@@ -69,7 +75,7 @@ void chkdgt7(BarJob &job, std::string w_data1) {
     job.chk_char = std::string(1, nw7_alphabet[size_t(sum == 0 ? 0 : 16 - sum)]);
 }
 
-void bar_prn7(BarJob &job, Canvas &canvas, FileOps &files) {
+void bar_prn7(BarJob &job, Canvas &canvas, JobOutputs &outputs) {
     job.bar_ext = 0;
     if (job.chk_sw == 0 && job.bar_data.empty())
         throw RunError(Fault::bad_value,
@@ -94,7 +100,7 @@ void bar_prn7(BarJob &job, Canvas &canvas, FileOps &files) {
     job.bar_data.clear();
     bar_q_prn(job, canvas);
 
-    print_and_echo(job, canvas, files, completed);
+    print_and_echo(job, canvas, outputs, completed);
 }
 
 } // namespace barpic

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -46,6 +48,7 @@ struct Case {
     std::function<void(const ScratchDir &)> setup;
     int status;                       // or any_status
     std::vector<std::string> created; // exactly these new names; unchecked for any_status
+    int signal = 0;                   // sent while the picture is written; the run ends by it
 };
 
 std::function<void(const ScratchDir &)> bar(std::string bytes) {
@@ -77,12 +80,29 @@ std::string job(std::string_view code_type, std::string_view bar_height, std::st
     return s.str();
 }
 
+// Earlier outputs beside the job, which a failed or killed run must leave as they are.
+std::function<void(const ScratchDir &)> with_earlier_outputs(std::string bytes) {
+    return [bytes = std::move(bytes)](const ScratchDir &dir) {
+        dir.write("BAR.TXT", bytes);
+        dir.write("label.bmp", "BM an earlier picture");
+        dir.write("label.txt", "*AN EARLIER ECHO*\r\n");
+    };
+}
+
 const std::string sjis_name = "\x83\x6F\x81\x5B\x83\x52\x81\x5B\x83\x68\x95\x5C"; // バーコード表
+
+std::string long_name(size_t bytes) {
+    return std::string(bytes, 'n');
+}
+
+std::vector<std::string> outputs_of(const std::string &name) {
+    return {name + ".bmp", name + ".txt"};
+}
 
 std::vector<Case> cases() {
     const std::vector<std::string> label = {"label.bmp", "label.txt"};
     const std::vector<std::string> nothing;
-    return {
+    std::vector<Case> all = {
         {"random bytes, seed 1", bar(random_bytes(1, 4096)), any_status, {}},
         {"random bytes, seed 2", bar(random_bytes(2, 4096)), any_status, {}},
         {"random bytes after a valid start",
@@ -101,6 +121,8 @@ std::vector<Case> cases() {
                  "label", "ABC")),
          65, nothing},
         {"unterminated quote in the data", bar("0,40,0,0,0,0,label,\"ABC"), 0, label},
+        {"seven fields, the last with no line end", bar("0,40,0,0,0,0,o"), 65, nothing},
+        {"seven fields, the last an unterminated quote", bar("0,40,1,1,0,0,\"o,AB\n"), 65, nothing},
         {"unterminated quote swallowing the fields", bar("0,\"40,0,0,0,0,label,ABC\r\n"), 65,
          nothing},
         {"CR-only line ends", bar("0\r40\r0\r0\r0\r0\rlabel\rABC\r"), 0, label},
@@ -158,7 +180,39 @@ std::vector<Case> cases() {
          [](const ScratchDir &dir) { std::filesystem::create_directory(dir / "BAR.TXT"); }, 74,
          nothing},
         {"no BAR.TXT", [](const ScratchDir &) {}, 66, nothing},
+        // One name too long for NAME.txt and NAME.bmp; those that fit follow below.
+        {"out_name of 252 bytes", bar(job("0", "40", long_name(252), "ABC")), 73, nothing},
+#ifndef _WIN32
+        // A picture of 17010 × 30016 pixels, 64 MB, long enough to write to be cut short.
+        {"SIGTERM while the picture is written",
+         with_earlier_outputs(job("0", "30000", "label", repeated("A", 1000))),
+         any_status,
+         {},
+         SIGTERM},
+        {"SIGINT while the picture is written",
+         with_earlier_outputs(job("0", "30000", "label", repeated("A", 1000))),
+         any_status,
+         {},
+         SIGINT},
+        {"SIGHUP while the picture is written",
+         with_earlier_outputs(job("0", "30000", "label", repeated("A", 1000))),
+         any_status,
+         {},
+         SIGHUP},
+        {"SIGKILL while the picture is written",
+         with_earlier_outputs(job("0", "30000", "label", repeated("A", 1000))),
+         any_status,
+         {},
+         SIGKILL},
+#endif
     };
+    // The longest names whose NAME.txt and NAME.bmp fit in 255 bytes: the temporary files
+    // beside them must fit too.
+    for (size_t bytes = 243; bytes <= 251; ++bytes)
+        all.push_back({"out_name of " + std::to_string(bytes) + " bytes",
+                       bar(job("0", "40", long_name(bytes), "ABC")), 0,
+                       outputs_of(long_name(bytes))});
+    return all;
 }
 
 // The header alone: decoding a picture of up to 32767 × 32767 pixels pixel by pixel is slow.
@@ -178,23 +232,36 @@ std::vector<std::string> lines(const std::string &s) {
     return out;
 }
 
+// Every file of the folder with its bytes.
+std::map<std::string, std::string> contents(const ScratchDir &dir) {
+    std::map<std::string, std::string> files;
+    for (const auto &name : dir.listing())
+        files[name] = std::filesystem::is_directory(dir / name) ? "<folder>" : dir.read(name);
+    return files;
+}
+
 TEST(Hostile, EveryInputEndsCleanlyWithinBounds) {
     for (const auto &c : cases()) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         c.setup(dir);
         const auto before = dir.listing();
+        const auto earlier = contents(dir);
 
         RunOptions options;
         options.timeout_seconds = 2 * time_limit;
         options.memory_limit_mib = sanitized ? 0 : memory_limit_mib;
         options.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+        options.signal = c.signal;
         const auto o = run_barpic(dir.path(), options);
 
-        EXPECT_EQ(o.signal, 0) << o.err;
+        EXPECT_EQ(o.signal, c.signal) << o.err;
         EXPECT_LT(o.seconds, time_limit);
         EXPECT_LT(o.max_rss_kib, rss_limit_mib * 1024);
-        EXPECT_TRUE(documented_statuses.count(o.status)) << "status " << o.status << "\n" << o.err;
+        if (c.signal == 0) {
+            EXPECT_TRUE(documented_statuses.count(o.status)) << "status " << o.status << "\n"
+                                                             << o.err;
+        }
         if (c.status != any_status) {
             EXPECT_EQ(o.status, c.status) << o.err;
         }
@@ -207,26 +274,30 @@ TEST(Hostile, EveryInputEndsCleanlyWithinBounds) {
             EXPECT_TRUE(diagnostic || message) << "stray line on stderr: " << line;
             failure_reported |= message || (diagnostic && line.rfind("barpic: warning: ", 0) != 0);
         }
-        EXPECT_EQ(failure_reported, o.status != 0) << o.err;
+        // A run ended by a signal has no word of its own: its status says it.
+        EXPECT_EQ(failure_reported, o.status != 0 && o.signal == 0) << o.err;
 
         std::vector<std::string> created;
         const auto after = dir.listing();
         std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
                             std::back_inserter(created));
-        if (c.status != any_status) {
+        if (o.status != 0) {
+            // A failed job changes no file and leaves none behind.
+            EXPECT_EQ(contents(dir), earlier);
+        } else if (c.status != any_status) {
             auto expected = c.created;
             std::sort(expected.begin(), expected.end());
             EXPECT_EQ(created, expected);
         } else {
-            // A picture only when the run succeeds; an echo file may stay from before a failure.
             for (const auto &name : created) {
-                const bool picture = name.size() > 4 && name.ends_with(".bmp");
-                const bool echo = name.size() > 4 && name.ends_with(".txt");
-                EXPECT_TRUE(o.status == 0 ? picture || echo : echo) << "left behind: " << name;
+                const bool output =
+                    name.size() > 4 && (name.ends_with(".bmp") || name.ends_with(".txt"));
+                EXPECT_TRUE(output) << "left behind: " << name;
             }
         }
-        for (const auto &name : created)
-            if (name.ends_with(".bmp")) {
+        for (const auto &name : after)
+            if (name.ends_with(".bmp") && !std::filesystem::is_directory(dir / name) &&
+                (!earlier.count(name) || earlier.at(name) != dir.read(name))) {
                 EXPECT_TRUE(bitmap_of_its_size(dir.read(name))) << name << " is no bitmap";
             }
     }

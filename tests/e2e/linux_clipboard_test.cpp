@@ -8,9 +8,13 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace barpic::test {
@@ -18,39 +22,40 @@ namespace {
 
 class Xvfb {
 public:
+    // Xvfb chooses a free display itself and names it on a pipe, so that tests running at
+    // the same time never share one.
     Xvfb() {
-        for (int n = 87; n < 120 && display_.empty(); ++n) {
-            if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-                std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
-            pid_ = fork();
-            if (pid_ == 0) {
-                std::string d = ":" + std::to_string(n);
-                freopen("/dev/null", "w", stderr);
-                execlp("Xvfb", "Xvfb", d.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                       static_cast<char *>(nullptr));
-                _exit(127);
-            }
-            for (int i = 0; i < 100; ++i) {
-                if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
-                    display_ = ":" + std::to_string(n);
-                    break;
-                }
-                if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                    pid_ = -1;
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            freopen("/dev/null", "w", stderr);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
+                   "-nolisten", "tcp", static_cast<char *>(nullptr));
+            _exit(127);
         }
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!number.empty())
+            display_ = ":" + number;
     }
     ~Xvfb() {
         if (pid_ > 0) {
+            kill(pid_, SIGCONT);
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
     }
     const std::string &display() const { return display_; }
+    // A server that still accepts connections and never answers on them.
+    void stop() const { kill(pid_, SIGSTOP); }
 
 private:
     pid_t pid_ = -1;
@@ -95,6 +100,99 @@ TEST(Clipboard, NoToolIsReportedWithThePackageToInstall) {
     EXPECT_EQ(o.err, "barpic: cannot start xclip: No such file or directory (install the xclip "
                      "package)\n");
     EXPECT_EQ(dir.listing(), std::vector<std::string>{"BAR.TXT"});
+}
+
+// The run that a client of a dead display gets: the picture to the clipboard, the echo file
+// on, an earlier echo file beside it.
+struct ClipboardJob {
+    ScratchDir dir;
+    ClipboardJob() {
+        dir.write("BAR.TXT", "0,40,1,1,0,1,label,AB\n");
+        dir.write("label.txt", "*EARLIER*\r\n");
+    }
+    // Nothing changed: no picture file, the earlier echo file as it was.
+    void expect_unchanged() const {
+        EXPECT_EQ(dir.read("label.txt"), "*EARLIER*\r\n");
+        EXPECT_FALSE(dir.exists("label.bmp"));
+    }
+};
+
+bool process_ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    // The state follows the command name in parentheses; a zombie has ended too.
+    const size_t close = line.rfind(')');
+    return close != std::string::npos && line.compare(close + 2, 1, "Z") == 0;
+}
+
+TEST(Clipboard, AStoppedDisplayIsReportedAfterAFewSeconds) {
+    Xvfb x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
+    x.stop();
+    ClipboardJob job;
+    RunOptions options;
+    options.env = {{"DISPLAY", x.display()}, {"WAYLAND_DISPLAY", ""}};
+    auto o = run_barpic(job.dir.path(), options);
+    EXPECT_EQ(o.status, 69);
+    EXPECT_EQ(o.err, "barpic: xclip did not take the picture within 5 seconds (DISPLAY=" +
+                         x.display() + "); it was ended\n");
+    EXPECT_LT(o.seconds, 10);
+    job.expect_unchanged();
+}
+
+TEST(Clipboard, AHelperThatNeverExitsIsEnded) {
+    ScratchDir bin;
+    bin.write("xclip", "#!/bin/sh\necho $$ >helper.pid\nexec /bin/sleep 600\n");
+    std::filesystem::permissions(bin / "xclip", std::filesystem::perms::owner_all);
+    ClipboardJob job;
+    RunOptions options;
+    options.env = {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", ""}, {"PATH", bin.path().string()}};
+    auto o = run_barpic(job.dir.path(), options);
+    EXPECT_EQ(o.status, 69);
+    EXPECT_EQ(
+        o.err,
+        "barpic: xclip did not take the picture within 5 seconds (DISPLAY=:0); it was ended\n");
+    EXPECT_LT(o.seconds, 10);
+    job.expect_unchanged();
+    const pid_t helper = std::atoi(job.dir.read("helper.pid").c_str());
+    ASSERT_GT(helper, 0);
+    EXPECT_TRUE(process_ended(helper)) << "the helper still runs";
+}
+
+TEST(Clipboard, XclipTakesOverWhenWlCopyFails) {
+    Xvfb x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
+    // A Wayland socket that accepts the connection and never answers, and one that is not there.
+    ScratchDir runtime;
+    const int silent = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = (runtime / "wayland-silent").string();
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket_path.c_str());
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(silent, 4), 0);
+    for (const char *wayland : {"wayland-none", "wayland-silent"}) {
+        SCOPED_TRACE(wayland);
+        ScratchDir dir;
+        dir.write("BAR.TXT", "2,50,0,0,1,1,label,490123456789\n");
+        RunOptions desktop;
+        desktop.env = {{"DISPLAY", x.display()},
+                       {"WAYLAND_DISPLAY", wayland},
+                       {"XDG_RUNTIME_DIR", runtime.path().string()}};
+        auto o = run_barpic(dir.path(), desktop);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        auto got = run_in(dir.path(), {"xclip", "-o", "-selection", "clipboard", "-t", "image/png"},
+                          desktop);
+        ASSERT_EQ(got.status, 0) << got.err;
+        auto clip = decode_png(got.out);
+        ASSERT_TRUE(clip) << "the clipboard holds no PNG (" << got.out.size() << " bytes)";
+        EXPECT_EQ(clip->width, 122);
+    }
+    close(silent);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 
@@ -89,7 +91,8 @@ TEST(Run, FailuresLeaveAnEarlierPictureUntouched) {
         {"9,40,0,0,0,0,label,CODE39", 65,
          "barpic: BAR.TXT field 1 (code_type): 9 is not 0, 1, 2 or 3\n"},
         {"0,99999,0,0,0,0,label,CODE39", 65,
-         "barpic: the picture would be 100015 pixels high (at most 32767)\n"},
+         "barpic: BAR.TXT field 2 (bar_height): 99999 makes the picture 100015 pixels high (at "
+         "most 32767)\n"},
         {"0,40,0,0,1,1,label,CODE39", 69, ""}, // no display: the clipboard is not there
     };
     for (const auto &c : cases) {
@@ -138,7 +141,7 @@ TEST(Run, OutputsThatCannotBeCreated) {
         EXPECT_EQ(dir.listing(), Names{"BAR.TXT"});
     }
     {
-        // The echo file comes first and stays when the picture then fails.
+        // A picture that cannot be written takes the echo file of its job with it.
         ScratchDir dir;
         dir.write("BAR.TXT", "0,40,1,1,0,0,pic,AB\n");
         std::filesystem::create_directory(dir / "pic.bmp");
@@ -146,8 +149,7 @@ TEST(Run, OutputsThatCannotBeCreated) {
         EXPECT_EQ(o.status, 73);
         EXPECT_EQ(o.err, "barpic: cannot replace \"pic.bmp\": " +
                              system_words(Failure::output_is_a_folder) + "\n");
-        EXPECT_EQ(dir.read("pic.txt"), "*AB*\r\n");
-        EXPECT_EQ(dir.listing(), (Names{"BAR.TXT", "pic.bmp", "pic.txt"}));
+        EXPECT_EQ(dir.listing(), (Names{"BAR.TXT", "pic.bmp"}));
     }
 }
 
@@ -215,6 +217,23 @@ TEST(CommandLine, HelpShowsTheFieldsAndAnExampleThatRuns) {
     EXPECT_TRUE(read_bmp(dir / m[2].str())) << m[2];
     EXPECT_EQ(dir.listing(), (Names{"BAR.TXT", m[2].str()}));
 }
+
+#ifndef _WIN32
+TEST(CommandLine, HelpAndVersionThatCannotBeWrittenAreAnError) {
+    ScratchDir dir;
+    for (const char *option : {"--help", "--version"})
+        for (auto out : {RunOptions::Stdout::full, RunOptions::Stdout::closed}) {
+            SCOPED_TRACE(std::string(option) + (out == RunOptions::Stdout::full ? " full" : ""));
+            RunOptions options = with_args({option});
+            options.standard_output = out;
+            auto o = run_barpic(dir.path(), options);
+            EXPECT_EQ(o.status, 74);
+            EXPECT_EQ(o.err, std::string("barpic: cannot write to standard output: ") +
+                                 std::strerror(out == RunOptions::Stdout::full ? ENOSPC : EBADF) +
+                                 "\n");
+        }
+}
+#endif
 
 } // namespace
 } // namespace barpic::test

@@ -14,10 +14,18 @@
 
 namespace barpic::test {
 
-// Files held in a map; a path that names no entry does not exist.
+// Files held in a map; a path that names no entry does not exist. Temporary files are map
+// entries too, so that a test sees any that is left behind.
 class MemoryFiles : public FileOps {
 public:
     std::map<std::string, std::string> files;
+    // When set, the staging call of that number (counting create_temp, write, finish and
+    // replace from 1) fails as a full disk would.
+    int fail_at = 0;
+    int staging_calls = 0;
+    bool signals_held = false;
+    // The targets in the order they were put in place, each with whether signals were held.
+    std::vector<std::pair<std::string, bool>> put_in_place;
 
     ReadResult read(const std::string &path, size_t limit) override {
         ReadResult r;
@@ -29,24 +37,57 @@ public:
         r.complete = it->second.size() <= limit;
         return r;
     }
-    int create_temp(const std::string &target, std::string &temp_path) override {
-        temp_path = target + ".tmp";
-        open_[next_handle_] = temp_path;
-        files[temp_path].clear();
+    int create_temp(const std::string &target) override {
+        step(target);
+        open_[next_handle_];
         return next_handle_++;
     }
-    void write(int handle, const void *data, size_t size, const std::string &) override {
-        files[open_.at(handle)].append(static_cast<const char *>(data), size);
+    void write(int handle, const void *data, size_t size, const std::string &target) override {
+        step(target);
+        open_.at(handle).append(static_cast<const char *>(data), size);
     }
-    void close(int handle, const std::string &) override { open_.erase(handle); }
-    void rename(const std::string &temp_path, const std::string &target) override {
-        files[target] = files.at(temp_path);
-        files.erase(temp_path);
+    std::string finish(int handle, const std::string &target) override {
+        std::string bytes = std::move(open_.at(handle));
+        open_.erase(handle);
+        step(target);
+        const std::string name = ".bp" + std::to_string(handle);
+        files[name] = std::move(bytes);
+        return name;
     }
-    void remove(const std::string &temp_path) noexcept override { files.erase(temp_path); }
+    // Swaps with an earlier target, as the POSIX adapter does.
+    Replaced replace(const std::string &temp_path, const std::string &target) override {
+        step(target);
+        put_in_place.emplace_back(target, signals_held);
+        Replaced r;
+        auto it = files.find(target);
+        if (it == files.end()) {
+            files[target] = std::move(files.at(temp_path));
+            files.erase(temp_path);
+            r.created = true;
+        } else {
+            std::swap(it->second, files.at(temp_path));
+            r.earlier = temp_path;
+        }
+        return r;
+    }
+    void put_back(const Replaced &r, const std::string &target) noexcept override {
+        if (r.created) {
+            files.erase(target);
+        } else if (auto earlier = files.find(r.earlier); earlier != files.end()) {
+            files.find(target)->second = std::move(earlier->second);
+            files.erase(earlier);
+        }
+    }
+    void remove(const std::string &path) noexcept override { files.erase(path); }
     void discard(int handle) noexcept override { open_.erase(handle); }
+    void hold_signals(bool hold) noexcept override { signals_held = hold; }
 
 private:
+    void step(const std::string &target) {
+        if (++staging_calls == fail_at)
+            throw RunError(Fault::io_error,
+                           "cannot write " + barpic::quoted_path(target) + ": injected failure");
+    }
     std::map<int, std::string> open_;
     int next_handle_ = 3;
 };
@@ -85,7 +126,13 @@ public:
 class FakeClipboard : public Clipboard {
 public:
     std::vector<Picture> pictures;
-    void put(const Picture &picture) override { pictures.push_back(picture); }
+    bool available = true; // false: no clipboard, as on a machine without a desktop
+    void put(const Picture &picture) override {
+        if (!available)
+            throw RunError(Fault::unavailable, "no clipboard: neither WAYLAND_DISPLAY nor DISPLAY "
+                                               "is set");
+        pictures.push_back(picture);
+    }
 };
 
 class FakeMessageBox : public MessageBox {

@@ -41,6 +41,12 @@ struct RunOptions {
     std::optional<std::string> input;
     // Standard output as it came (on Windows too): a picture, not lines.
     bool binary_out = false;
+    // POSIX only: sent to the run once it holds a file in its folder open that has grown past
+    // signal_after_bytes, so that the signal lands in the middle of writing an output.
+    int signal = 0;
+    long long signal_after_bytes = 1 << 20;
+    // POSIX only: standard output is /dev/full, or closed, instead of a pipe.
+    enum class Stdout { pipe, full, closed } standard_output = Stdout::pipe;
 };
 
 inline RunOptions with_args(std::vector<std::string> args) {

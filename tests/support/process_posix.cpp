@@ -13,10 +13,31 @@
 #include <poll.h>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace barpic::test {
+
+namespace {
+
+// Whether the process holds a file under `dir` open that is larger than `bytes`; unnamed
+// temporary files count too (their /proc entry reads "DIR/#INODE (deleted)").
+bool writing_in(pid_t pid, const std::filesystem::path &dir, long long bytes) {
+    std::error_code ec;
+    const std::string prefix = std::filesystem::canonical(dir, ec).string() + "/";
+    const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const auto &e : std::filesystem::directory_iterator(fds, ec)) {
+        const auto target = std::filesystem::read_symlink(e.path(), ec).string();
+        struct stat st {};
+        if (!ec && target.rfind(prefix, 0) == 0 && ::stat(e.path().c_str(), &st) == 0 &&
+            S_ISREG(st.st_mode) && st.st_size > bytes)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 Outcome run_in(const std::filesystem::path &dir, const std::vector<std::string> &command,
                const RunOptions &options) {
@@ -28,6 +49,10 @@ Outcome run_in(const std::filesystem::path &dir, const std::vector<std::string> 
     pid_t pid = fork();
     if (pid == 0) {
         dup2(out_pipe[1], 1);
+        if (options.standard_output == RunOptions::Stdout::full)
+            dup2(open("/dev/full", O_WRONLY), 1);
+        else if (options.standard_output == RunOptions::Stdout::closed)
+            close(1);
         dup2(err_pipe[1], 2);
         if (options.input) {
             dup2(in_pipe[0], 0);
@@ -81,6 +106,7 @@ Outcome run_in(const std::filesystem::path &dir, const std::vector<std::string> 
     std::string *sinks[2] = {&o.out, &o.err};
     int open_fds = 2;
     bool killed = false;
+    bool signalled = false;
     while (open_fds > 0) {
         double elapsed =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -88,7 +114,12 @@ Outcome run_in(const std::filesystem::path &dir, const std::vector<std::string> 
             kill(pid, SIGKILL);
             killed = true;
         }
-        if (poll(fds, 2, 100) < 0 && errno != EINTR)
+        const bool watching = options.signal != 0 && !signalled;
+        if (watching && writing_in(pid, dir, options.signal_after_bytes)) {
+            kill(pid, options.signal);
+            signalled = true;
+        }
+        if (poll(fds, 2, watching ? 1 : 100) < 0 && errno != EINTR)
             break;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))

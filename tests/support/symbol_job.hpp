@@ -5,6 +5,7 @@
 #pragma once
 
 #include "fake_run.hpp"
+#include "job/outputs.hpp"
 #include "job/param_file.hpp"
 #include "raster/canvas.hpp"
 #include "symbology/code39.hpp"
@@ -57,19 +58,20 @@ struct Encoded {
         data_read(job, bar_txt(j));
         FakeText text;
         MemoryFiles files;
+        JobOutputs outputs(files);
         Canvas canvas(text);
         switch (j.code_type) {
         case 0:
-            bar_prn39(job, canvas, files);
+            bar_prn39(job, canvas, outputs);
             break;
         case 1:
-            bar_prn7(job, canvas, files);
+            bar_prn7(job, canvas, outputs);
             break;
         case 2:
-            bar_prnj(job, canvas, files);
+            bar_prnj(job, canvas, outputs);
             break;
         default:
-            bar_prni(job, canvas, files);
+            bar_prni(job, canvas, outputs);
             break;
         }
         picture = canvas.take_picture(job.cur_x, j.bar_height + 7);

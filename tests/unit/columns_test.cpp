@@ -119,29 +119,24 @@ TEST(Columns, BarHeightThatIsNoNumberFailsTheColumn) {
     EXPECT_EQ(d.job.cur_x, 0);
 }
 
-TEST(Columns, APictureTallerThanTheLimitIsRefusedBeforeDrawing) {
-    // 32751 + 16 rows of text band is the largest frame allowed.
-    Drawing ok(32751);
-    EXPECT_NO_THROW(prt_out_l(ok.job, ok.canvas, dark));
-    for (double h : {32752.0, 1e9, 1e300}) {
+TEST(Columns, PastTheLargestPictureNothingIsStoredButTheExtentsCount) {
+    // Columns run down to bar_height; the canvas stores rows up to max_picture_side only, and
+    // max_y says how far they would have reached.
+    for (double h : {32751.0, 32767.0, 32768.0, 1e9, 1e30}) {
         Drawing d(h);
-        try {
-            prt_out_l(d.job, d.canvas, dark);
-            FAIL() << h;
-        } catch (const RunError &e) {
-            EXPECT_EQ(e.fault, Fault::bad_value);
-            EXPECT_NE(std::string(e.what()).find("pixels high (at most 32767)"), std::string::npos);
-        }
-        EXPECT_EQ(d.job.cur_x, 0);
-        EXPECT_FALSE(d.canvas.black(0, 0));
+        prt_out_l(d.job, d.canvas, dark);
+        EXPECT_FLOAT_EQ(d.job.max_y, float(h)) << h;
+        EXPECT_TRUE(d.canvas.black(0, 0)) << h;
+        EXPECT_EQ(d.canvas.black(0, max_picture_side), h > max_picture_side) << h;
+        EXPECT_FALSE(d.canvas.black(0, max_picture_side + 1)) << h;
     }
-}
-
-TEST(Columns, APictureWiderThanTheLimitIsRefused) {
+    // A column right of the largest picture is counted and not stored.
     Drawing d(1);
-    d.job.cur_x = 32767;
-    EXPECT_NO_THROW(prt_out_l(d.job, d.canvas, dark)); // max_x 32767: a frame of 32767 columns
-    EXPECT_THROW(prt_out_l(d.job, d.canvas, dark), RunError);
+    d.job.cur_x = 40000;
+    prt_out_l(d.job, d.canvas, dark);
+    EXPECT_EQ(d.job.cur_x, 40001);
+    EXPECT_EQ(d.job.max_x, 40000);
+    EXPECT_FALSE(d.canvas.black(40000, 0));
 }
 
 } // namespace

@@ -29,8 +29,8 @@ TEST(FuzzReplay, EveryKeptInputPassesBothEntryPoints) {
         const std::string bytes(std::istreambuf_iterator<char>(in), {});
         SCOPED_TRACE(path.string());
         EXPECT_EQ(check_field_reader(bytes), std::nullopt);
-        EXPECT_EQ(check_whole_job(bytes, false), std::nullopt);
-        EXPECT_EQ(check_whole_job(bytes, true), std::nullopt);
+        EXPECT_EQ(check_whole_job(bytes, false, nullptr, true), std::nullopt);
+        EXPECT_EQ(check_whole_job(bytes, true, nullptr, true), std::nullopt);
     }
 }
 

@@ -118,7 +118,8 @@ TEST(Stdout, RefusalsWriteNothingAnywhere) {
         {"bad value", "9,50,0,0,0,0,label,1", Options{.to_stdout = true}, false, 65,
          "barpic: BAR.TXT field 1 (code_type): 9 is not 0, 1, 2 or 3\n"},
         {"too large", "0,40000,0,0,0,0,label,AB", Options{.to_stdout = true}, false, 65,
-         "barpic: the picture would be 40016 pixels high (at most 32767)\n"},
+         "barpic: BAR.TXT field 2 (bar_height): 40000 makes the picture 40016 pixels high (at "
+         "most 32767)\n"},
         {"clipboard", "0,40,0,0,0,1,label,AB", Options{.to_stdout = true}, false, 64,
          "barpic: --stdout: BAR.TXT field 6 (out_sw) is 1, which puts the picture on the "
          "clipboard\n"},

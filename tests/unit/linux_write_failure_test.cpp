@@ -1,14 +1,20 @@
-// A failure at any step of writing an output: the earlier files stay byte for byte, no temporary
-// file remains, and the run ends with the status and the one diagnostic of that failure.
+// A failure at any step of writing either output, or of handing the picture out after the echo
+// file was staged: every earlier file stays byte for byte, no temporary file remains, and the
+// run ends with the status and the one diagnostic of that failure.
 #include "failing_file_ops.hpp"
 #include "fakes.hpp"
 #include "job/run.hpp"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 namespace barpic::test {
 namespace {
@@ -49,62 +55,171 @@ private:
     fs::path home_;
 };
 
+// Every file of the folder with its bytes; a folder as "<folder>".
+std::map<std::string, std::string> snapshot() {
+    std::map<std::string, std::string> files;
+    for (const auto &e : fs::directory_iterator("."))
+        files[e.path().filename().string()] = e.is_directory() ? "<folder>" : [&] {
+            std::ifstream in(e.path(), std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }();
+    return files;
+}
+
+// What else stands in the way of the picture once the echo file is staged.
+enum class Obstacle { none, no_clipboard, folder_for_picture };
+
 struct Row {
     Step step;
     const char *output;
+    Obstacle obstacle;
     int status;
     const char *diagnostic;
 };
 
-TEST_F(WriteFailure, EarlierFilesStayAndNothingIsLeftBehind) {
+TEST_F(WriteFailure, AFailedJobChangesNoFileAndLeavesNothingBehind) {
     const std::string earlier_picture = "BM an earlier picture";
     const std::string earlier_echo = "*OLD*\r\n";
-    const std::string new_echo = "*ABC*\r\n";
     const Row rows[] = {
-        {Step::none, "", 0, ""},
-        {Step::create_temp, ".txt", 73,
+        {Step::none, "", Obstacle::none, 0, ""},
+        {Step::create_temp, ".txt", Obstacle::none, 73,
          "barpic: cannot create \"label.txt\": Too many open files\n"},
-        {Step::write, ".txt", 74, "barpic: cannot write \"label.txt\": No space left on device\n"},
-        {Step::close, ".txt", 74, "barpic: cannot write \"label.txt\": Bad file descriptor\n"},
-        {Step::rename, ".txt", 73,
+        {Step::write, ".txt", Obstacle::none, 74,
+         "barpic: cannot write \"label.txt\": No space left on device\n"},
+        {Step::finish, ".txt", Obstacle::none, 74,
+         "barpic: cannot write \"label.txt\": Bad file descriptor\n"},
+        {Step::replace, ".txt", Obstacle::none, 73,
          "barpic: cannot replace \"label.txt\": Invalid cross-device link\n"},
-        {Step::create_temp, ".bmp", 73,
+        {Step::create_temp, ".bmp", Obstacle::none, 73,
          "barpic: cannot create \"label.bmp\": Too many open files\n"},
-        {Step::write, ".bmp", 74, "barpic: cannot write \"label.bmp\": No space left on device\n"},
-        {Step::close, ".bmp", 74, "barpic: cannot write \"label.bmp\": Bad file descriptor\n"},
-        {Step::rename, ".bmp", 73,
+        {Step::write, ".bmp", Obstacle::none, 74,
+         "barpic: cannot write \"label.bmp\": No space left on device\n"},
+        {Step::out_of_memory, ".bmp", Obstacle::none, 70, "barpic: out of memory\n"},
+        {Step::finish, ".bmp", Obstacle::none, 74,
+         "barpic: cannot write \"label.bmp\": Bad file descriptor\n"},
+        // The echo file is in place by then: it must go back to what it was.
+        {Step::replace, ".bmp", Obstacle::none, 73,
          "barpic: cannot replace \"label.bmp\": Invalid cross-device link\n"},
+        {Step::none, "", Obstacle::no_clipboard, 69,
+         "barpic: no clipboard: neither WAYLAND_DISPLAY nor DISPLAY is set\n"},
+        {Step::none, "", Obstacle::folder_for_picture, 73,
+         "barpic: cannot replace \"label.bmp\": Is a directory\n"},
     };
-    for (const auto &row : rows) {
-        SCOPED_TRACE(std::string("step ") + std::to_string(int(row.step)) + " of " + row.output);
-        // Code 39 "ABC" without check character or text, echo file on, picture to a file.
-        put("BAR.TXT", "0,40,1,1,0,0,label,ABC\r\n");
-        put("label.bmp", earlier_picture);
-        put("label.txt", earlier_echo);
+    for (const auto &row : rows)
+        for (bool unnamed : {true, false})
+            for (bool earlier : {true, false}) {
+                SCOPED_TRACE(std::string("step ") + std::to_string(int(row.step)) + " of " +
+                             row.output + ", obstacle " + std::to_string(int(row.obstacle)) +
+                             (unnamed ? ", unnamed" : ", named") + " temporary files" +
+                             (earlier ? ", earlier outputs" : ""));
+                for (const auto &e : fs::directory_iterator("."))
+                    fs::remove_all(e.path());
+                // Code 39 "ABC" without check character or text, with the echo file.
+                const bool to_clipboard = row.obstacle == Obstacle::no_clipboard;
+                put("BAR.TXT",
+                    std::string("0,40,1,1,0,") + (to_clipboard ? "1" : "0") + ",label,ABC\r\n");
+                if (row.obstacle == Obstacle::folder_for_picture)
+                    fs::create_directory("label.bmp");
+                else if (earlier)
+                    put("label.bmp", earlier_picture);
+                if (earlier)
+                    put("label.txt", earlier_echo);
+                const auto before = snapshot();
 
-        FailingFileOps files(row.step, row.output);
-        FakeText text;
-        FakeClipboard clipboard;
-        FakeMessageBox message_box;
-        std::ostringstream diagnostics;
-        FakeStreams streams;
-        auto png = make_system_png_encoder();
-        Services services{files, text, clipboard, message_box, diagnostics, streams, *png};
-        EXPECT_EQ(run_job(services, Options{}), row.status);
-        EXPECT_EQ(diagnostics.str(), row.diagnostic);
-        EXPECT_TRUE(message_box.shown.empty());
+                FailingFileOps files(row.step, row.output, unnamed);
+                FakeText text;
+                FakeClipboard clipboard;
+                clipboard.available = !to_clipboard;
+                FakeMessageBox message_box;
+                std::ostringstream diagnostics;
+                FakeStreams streams;
+                auto png = make_system_png_encoder();
+                Services services{files, text, clipboard, message_box, diagnostics, streams, *png};
+                EXPECT_EQ(run_job(services, Options{}), row.status);
+                EXPECT_EQ(diagnostics.str(), row.diagnostic);
+                EXPECT_TRUE(message_box.shown.empty());
 
-        EXPECT_EQ(listing(), (std::vector<std::string>{"BAR.TXT", "label.bmp", "label.txt"}));
-        if (row.step == Step::none) {
-            EXPECT_NE(get("label.bmp"), earlier_picture);
-            EXPECT_EQ(get("label.txt"), new_echo);
-        } else {
-            EXPECT_EQ(get("label.bmp"), earlier_picture);
-            // The echo file is written before the picture, so a failed picture follows a new echo.
-            EXPECT_EQ(get("label.txt"),
-                      std::string(row.output) == ".bmp" ? new_echo : earlier_echo);
-        }
+                if (row.status != 0) {
+                    EXPECT_EQ(snapshot(), before);
+                    continue;
+                }
+                EXPECT_EQ(listing(),
+                          (std::vector<std::string>{"BAR.TXT", "label.bmp", "label.txt"}));
+                EXPECT_EQ(get("label.bmp").substr(0, 2), "BM");
+                EXPECT_NE(get("label.bmp"), earlier_picture);
+                EXPECT_EQ(get("label.txt"), "*ABC*\r\n");
+            }
+}
+
+// Raises a signal in the middle of the commit, after the echo file is in place and before the
+// picture is.
+class SignalInCommit : public FailingFileOps {
+public:
+    SignalInCommit(int signal, bool unnamed)
+        : FailingFileOps(Step::none, "", unnamed), signal_(signal) {}
+    Replaced replace(const std::string &temp_path, const std::string &target) override {
+        if (target.ends_with(".bmp"))
+            ::raise(signal_);
+        return FailingFileOps::replace(temp_path, target);
     }
+
+private:
+    int signal_;
+};
+
+// Runs `job` in a child process and returns the signal that ended it (0 if none did).
+template <class F> int signal_that_ended(F job) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        job();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+TEST_F(WriteFailure, ASignalLeavesNoTemporaryFileAndEndsTheRunAsItWould) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        for (bool unnamed : {true, false}) {
+            SCOPED_TRACE(std::to_string(sig) + (unnamed ? ", unnamed" : ", named"));
+            for (const auto &e : fs::directory_iterator("."))
+                fs::remove_all(e.path());
+            put("label.txt", "*OLD*\r\n");
+            // The echo file finished under its temporary name, the picture still being written.
+            EXPECT_EQ(signal_that_ended([&] {
+                          auto files = make_posix_file_ops(unnamed);
+                          const int echo = files->create_temp("label.txt");
+                          files->write(echo, "*NEW*\r\n", 7, "label.txt");
+                          files->finish(echo, "label.txt");
+                          const int picture = files->create_temp("label.bmp");
+                          files->write(picture, "BM", 2, "label.bmp");
+                          ::raise(sig);
+                      }),
+                      sig);
+            EXPECT_EQ(listing(), std::vector<std::string>{"label.txt"});
+            EXPECT_EQ(get("label.txt"), "*OLD*\r\n");
+
+            // A signal during the commit waits for it: both files are in place, and then the
+            // run ends by the signal.
+            put("BAR.TXT", "0,40,1,1,0,0,label,ABC\r\n");
+            EXPECT_EQ(signal_that_ended([&] {
+                          SignalInCommit files(sig, unnamed);
+                          FakeText text;
+                          FakeClipboard clipboard;
+                          FakeMessageBox message_box;
+                          std::ostringstream diagnostics;
+                          FakeStreams streams;
+                          auto png = make_system_png_encoder();
+                          Services services{files,       text,    clipboard, message_box,
+                                            diagnostics, streams, *png};
+                          run_job(services, Options{});
+                      }),
+                      sig);
+            EXPECT_EQ(listing(), (std::vector<std::string>{"BAR.TXT", "label.bmp", "label.txt"}));
+            EXPECT_EQ(get("label.txt"), "*ABC*\r\n");
+            EXPECT_EQ(get("label.bmp").substr(0, 2), "BM");
+        }
 }
 
 } // namespace

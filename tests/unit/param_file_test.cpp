@@ -1,4 +1,5 @@
 #include "fakes.hpp"
+#include "job/outputs.hpp"
 #include "job/param_file.hpp"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "40", "0", "x", "12345678901234567890123"},
         ReadCase{"empty_fields", "0,,,0,0,1,label,\n", "0", "", "", "label", ""},
         ReadCase{"comma_at_the_very_end", "0,40,0,0,0,1,label,", "0", "40", "0", "label", ""},
+        ReadCase{"comma_after_a_quoted_seventh_field", "0,40,0,0,0,1,\"label\",", "0", "40", "0",
+                 "label", ""},
+        ReadCase{"comma_after_text_past_the_closing_quote", "0,40,0,0,0,1,\"label\"x , ", "0", "40",
+                 "0", "label", ""},
+        ReadCase{"empty_line_after_the_seventh_field", "0,40,0,0,0,1,label\n\n", "0", "40", "0",
+                 "label", ""},
         ReadCase{"empty_line_is_an_empty_field", "0\n40\n\n0\n0\n1\nlabel\nX\n", "0", "40", "",
                  "label", "X"},
         ReadCase{"blanks_around_unquoted_trimmed", "  0 ,\t40\t, 0 ,0,0,1, my label ,AB \n", "0",
@@ -61,6 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "0", "label", "AB,C\n"},
         ReadCase{"signs_fractions_exponents", "+0,4e1,-0,0,0,1,label,1.50\n", "0", "40", "0",
                  "label", "1.5"},
+        ReadCase{"every_zero_prints_as_0", "-0.0,40,-0e3,0,0,1,label,-0.0\n", "0", "40", "0",
+                 "label", "0"},
         ReadCase{"nul_bytes_are_data", std::string("0,40,0,0,0,1,label,A\0B\n", 24), "0", "40", "0",
                  "label", std::string("A\0B", 3)},
         ReadCase{"byte_order_mark_skipped",
@@ -87,12 +96,15 @@ TEST(FieldReader, NumbersAndTextKeepTheirKind) {
 }
 
 TEST(FieldReader, TooFewFieldsIsInputPastEnd) {
+    // However the seventh field ends, the comma before it promises nothing after it.
     for (std::string file :
-         {"0,40,0,0,0,1,label\n", "", "0\n40\n0\n0\n0\n1\nlabel\r\n", "\xEF\xBB\xBF"}) {
+         {"0,40,0,0,0,1,label\n", "", "0\n40\n0\n0\n0\n1\nlabel\r\n", "\xEF\xBB\xBF",
+          "0,40,0,0,0,0,o", "0,40,0,0,0,0,\"o\"", "0,40,0,0,0,0,\"o\"x", "0,40,0,0,0,0,o  \t",
+          "0,40,1,1,0,0,\"o,AB\n", "0,40,0,0,0,0,\"o\"\r\n", "0,40,0,0,0,0,o\n  "}) {
         BarJob job;
         try {
             data_read(job, file);
-            FAIL() << "read eight fields from \"" << file << "\"";
+            ADD_FAILURE() << "read eight fields from \"" << file << "\"";
         } catch (const RunError &e) {
             EXPECT_EQ(e.fault, Fault::input_past_end) << file;
         }
@@ -125,12 +137,20 @@ TEST(FieldReader, AFileLongerThanTheLimitIsRefusedNotMisread) {
     EXPECT_EQ(job.bar_data, "AB");
 }
 
-TEST(DataWrite, WritesTheDataAndCrLfAndReplacesAnEarlierFile) {
+TEST(DataWrite, StagesTheDataAndCrLfUntilTheJobCommits) {
     test::MemoryFiles files;
     files.files["label.txt"] = "old contents that are longer";
     BarJob job;
     job.out_name = "label";
-    data_write(job, files, "*CODE39W*");
+    {
+        JobOutputs outputs(files);
+        data_write(job, outputs, "*CODE39W*");
+    }
+    EXPECT_EQ(files.files.at("label.txt"), "old contents that are longer"); // never committed
+    EXPECT_EQ(files.files.size(), 1u);                                      // nor left behind
+    JobOutputs outputs(files);
+    data_write(job, outputs, "*CODE39W*");
+    outputs.commit();
     EXPECT_EQ(files.files.at("label.txt"), "*CODE39W*\r\n");
     EXPECT_EQ(files.files.size(), 1u); // no temporary file left
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace barpic {
@@ -101,6 +102,42 @@ TEST(Bmp, EmptyFrame) {
     ASSERT_TRUE(bm);
     EXPECT_EQ(bm->width, 0);
     EXPECT_EQ(bm->height, 16);
+}
+
+TEST(Picture, TheCanvasRefusesAFrameBeyondTheLimitNamingItsSize) {
+    struct Case {
+        double width, height;
+        const char *height_from;
+        const char *refusal; // nullptr: taken
+    };
+    const Case cases[] = {
+        {32767, 32767, "", nullptr},
+        {32767.4, 10, "", nullptr}, // sides round as coordinates do
+        {32767.5, 10, "", "the picture would be 32768 pixels wide (at most 32767)"},
+        {60019, 10, "", "the picture would be 60019 pixels wide (at most 32767)"},
+        {10, 32768, "", "the picture would be 32768 pixels high (at most 32767)"},
+        {10, 40016, "BAR.TXT field 2 (bar_height): 40000",
+         "BAR.TXT field 2 (bar_height): 40000 makes the picture 40016 pixels high (at most 32767)"},
+        // The extents are floats: a height a float holds is named as the float reads.
+        {10, double(1e20f), "h", "h makes the picture 1e+20 pixels high (at most 32767)"},
+        {10, 1e300, "h", "h makes the picture 1e+300 pixels high (at most 32767)"},
+        {10, INFINITY, "h", "h makes the picture infinitely many pixels high (at most 32767)"},
+    };
+    for (const auto &c : cases) {
+        test::FakeText text;
+        Canvas canvas(text);
+        canvas.paint(3, 3);
+        try {
+            Picture p = canvas.take_picture(c.width, c.height, c.height_from);
+            EXPECT_EQ(c.refusal, nullptr) << "took " << c.width << " × " << c.height;
+            EXPECT_EQ(p.width(), int(c.width + 0.5));
+            EXPECT_TRUE(p.black(3, 3));
+        } catch (const RunError &e) {
+            ASSERT_NE(c.refusal, nullptr) << e.what();
+            EXPECT_EQ(e.fault, Fault::bad_value);
+            EXPECT_STREQ(e.what(), c.refusal);
+        }
+    }
 }
 
 } // namespace

@@ -46,9 +46,33 @@ TEST(RunJob, RefusedValuesNameTheFieldAndWriteNothing) {
         // The echo file would come before the hand-out: it must not be left behind either.
         {"0,40,0,0,0,no,x,AB", "barpic: BAR.TXT field 6 (out_sw): \"no\" is not a number\n"},
         {"0,40000,0,0,0,0,x,AB",
-         "barpic: the picture would be 40016 pixels high (at most 32767)\n"},
+         "barpic: BAR.TXT field 2 (bar_height): 40000 makes the picture 40016 pixels high (at "
+         "most 32767)\n"},
+        // The size the picture would have had: 10 + 17 × 2003 + 10 − 1 columns.
         {"0,40,0,0,0,0,x," + std::string(2000, 'A'),
-         "barpic: the picture would be 32768 pixels wide (at most 32767)\n"},
+         "barpic: the picture would be 34070 pixels wide (at most 32767)\n"},
+        // 5000 × 12 + 10 + 10 − 1.
+        {"1,40,1,1,0,0,x,\"" + std::string(5000, '0') + "\"",
+         "barpic: warning: NW-7 data \"" + std::string(40, '0') +
+             "...\" does not begin and end with one of A, B, C, D; drawn as given, with no start "
+             "or stop character added\nbarpic: the picture would be 60019 pixels wide (at most "
+             "32767)\n"},
+        // Each symbology with its own text band: JAN's guard bars reach 6 rows into its 10.
+        {"0,32758,0,0,0,0,x,AB",
+         "barpic: BAR.TXT field 2 (bar_height): 32758 makes the picture 32774 pixels high (at "
+         "most 32767)\n"},
+        {"1,32758,0,1,0,0,x,A1B",
+         "barpic: BAR.TXT field 2 (bar_height): 32758 makes the picture 32774 pixels high (at "
+         "most 32767)\n"},
+        {"2,32758,0,0,0,0,x,\"490123456789\"",
+         "barpic: BAR.TXT field 2 (bar_height): 32758 makes the picture 32774 pixels high (at "
+         "most 32767)\n"},
+        {"3,32758,0,0,0,0,x,12",
+         "barpic: BAR.TXT field 2 (bar_height): 32758 makes the picture 32774 pixels high (at "
+         "most 32767)\n"},
+        {"0,99999999999999999999,0,0,0,0,x,AB",
+         "barpic: BAR.TXT field 2 (bar_height): 99999999999999999999 makes the picture 1e+20 "
+         "pixels high (at most 32767)\n"},
     };
     for (const auto &c : cases) {
         FakeRun r(c.file);
@@ -128,6 +152,95 @@ TEST(RunJob, WarningsGoToStderrAndStrictRefuses) {
     EXPECT_EQ(strict.err().find("warning"), std::string::npos) << strict.err();
     EXPECT_NE(strict.err().find("barpic: Code 39 cannot encode \"a\""), std::string::npos);
     EXPECT_EQ(strict.outputs(), Names{});
+}
+
+TEST(RunJob, TheEchoFileIsPutInPlaceFirstThenThePictureWithSignalsHeld) {
+    // A caller that waits for the picture finds the echo file of the same job beside it.
+    FakeRun r("0,40,1,1,0,0,p,AB\n");
+    ASSERT_EQ(r.status, 0) << r.err();
+    using Step = std::pair<std::string, bool>;
+    EXPECT_EQ(r.fake.files.put_in_place, (std::vector<Step>{{"p.txt", true}, {"p.bmp", true}}));
+    EXPECT_FALSE(r.fake.files.signals_held);
+}
+
+TEST(RunJob, DataThatDrawsAnEmptyOrUnreadablePictureIsWarnedAbout) {
+    struct Case {
+        std::string file;
+        std::string problem; // the warning without its "; what is drawn", and the refusal
+        std::string drawn;
+        Names outputs; // of the run without --strict
+    };
+    const Case cases[] = {
+        {"0,40,1,0,0,0,p,",
+         "Code 39 data is empty",
+         "drawn as the symbol of \"0\", the check character of no data",
+         {"p.bmp", "p.txt"}},
+        {"0,40,1,1,1,0,p,",
+         "Code 39 data is empty",
+         "drawn as the start and stop characters alone",
+         {"p.bmp"}},
+        {"3,40,1,0,1,0,p,",
+         "ITF data is empty",
+         "drawn as the symbol of \"00\", the check digit of no data and a leading 0",
+         {"p.bmp"}},
+        {"3,40,1,1,1,0,p,",
+         "ITF data is empty",
+         "drawn as the start and stop patterns alone",
+         {"p.bmp"}},
+        {"0,0,1,1,1,0,p,AB",
+         "BAR.TXT field 2 (bar_height): 0 is no bar height (1 or more)",
+         "the picture has no bars to scan",
+         {"p.bmp"}},
+        {"0,,1,1,1,0,p,AB",
+         "BAR.TXT field 2 (bar_height): an empty field is no bar height (1 or more)",
+         "the picture has no bars to scan",
+         {"p.bmp"}},
+        {"0,-40,0,1,1,0,p,AB",
+         "BAR.TXT field 2 (bar_height): -40 is no bar height (1 or more)",
+         "the picture has no bars to scan, and the text line is cut off",
+         {"p.bmp"}},
+        {"0,40,1,1,0,0,,AB",
+         "BAR.TXT field 7 (out_name) is empty",
+         "the files are named \".bmp\" and \".txt\", which most systems hide",
+         {".bmp", ".txt"}},
+        {"0,40,1,1,1,0,,AB",
+         "BAR.TXT field 7 (out_name) is empty",
+         "the files are named \".bmp\", which most systems hide",
+         {".bmp"}},
+        {"0,40,1,1,0,1,,AB",
+         "BAR.TXT field 7 (out_name) is empty",
+         "the files are named \".txt\", which most systems hide",
+         {".txt"}},
+        {"1,40,1,1,1,0,p,AC1DB",
+         "NW-7 data holds the start/stop character \"C\" at position 2 (A, B, C, D only at the "
+         "ends)",
+         "no decoder reads the symbol",
+         {"p.bmp"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        // Drawn as the rules say, with a warning.
+        FakeRun plain(c.file);
+        EXPECT_EQ(plain.status, 0);
+        EXPECT_NE(plain.err().find("barpic: warning: " + c.problem + "; " + c.drawn + "\n"),
+                  std::string::npos)
+            << plain.err();
+        EXPECT_EQ(plain.outputs(), c.outputs);
+        // Refused under --strict, and nothing written.
+        FakeRun strict(c.file, Options{.strict = true});
+        EXPECT_EQ(strict.status, 65);
+        EXPECT_NE(strict.err().find("barpic: " + c.problem + "\n"), std::string::npos)
+            << strict.err();
+        EXPECT_EQ(strict.err().find("warning"), std::string::npos) << strict.err();
+        EXPECT_EQ(strict.outputs(), Names{});
+    }
+    // Start and stop characters at the ends are what NW-7 wants; a clipboard picture with no
+    // echo file needs no name.
+    for (std::string quiet : {"1,40,1,1,1,0,p,A1D", "0,40,1,1,1,1,,AB"}) {
+        FakeRun r(quiet);
+        EXPECT_EQ(r.status, 0) << quiet;
+        EXPECT_EQ(r.err(), "") << quiet;
+    }
 }
 
 } // namespace

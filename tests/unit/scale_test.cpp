@@ -95,17 +95,17 @@ TEST(Scale, ScaledPicturesOverTheLimitAreRefusedWithTheScaledSize) {
     EXPECT_EQ(one.status, 0) << one.err();
     FakeRun big(tall, Options{.scale = 20});
     EXPECT_EQ(big.status, 65);
-    EXPECT_EQ(big.err(), "barpic: the picture would be 34320 pixels high (at most 32767)\n");
+    EXPECT_EQ(big.err(), "barpic: BAR.TXT field 2 (bar_height): 1700 makes the picture 34320 "
+                         "pixels high (at most 32767)\n");
     EXPECT_EQ(big.outputs(), std::vector<std::string>{});
 
-    // 10 + 17 × 106 + 10 - 1 = 1821 columns at 1×; refused at 19×, once the columns pass 32767
-    // pixels.
+    // 10 + 17 × 106 + 10 - 1 = 1821 columns at 1×; refused at 19×, with the 34599 pixels the
+    // picture would have had.
     const JobSpec wide{0, std::string(104, 'A'), 1, 1, 1, 40};
     EXPECT_EQ(FakeRun(wide).status, 0);
     FakeRun too_wide(wide, Options{.scale = 19});
     EXPECT_EQ(too_wide.status, 65);
-    EXPECT_NE(too_wide.err().find("pixels wide (at most 32767)"), std::string::npos)
-        << too_wide.err();
+    EXPECT_EQ(too_wide.err(), "barpic: the picture would be 34599 pixels wide (at most 32767)\n");
     EXPECT_EQ(too_wide.outputs(), std::vector<std::string>{});
 }
 
@@ -117,8 +117,12 @@ TEST(Scale, CanvasColumnsStopAtTheRasterLimit) {
     EXPECT_TRUE(canvas.black(32767, 32767));
     EXPECT_TRUE(canvas.black(32766, 0));
     EXPECT_FALSE(canvas.black(32765, 0));
-    EXPECT_THROW(canvas.line(16384, 0, 1, true), RunError);
-    EXPECT_THROW(canvas.line(0, 0, 16385, true), RunError);
+    // Past the limit nothing is stored, and the picture is refused when taken.
+    EXPECT_NO_THROW(canvas.line(16384, 0, 1, true));
+    EXPECT_NO_THROW(canvas.line(0, 0, 16385, true));
+    EXPECT_FALSE(canvas.black(32768, 0));
+    EXPECT_TRUE(canvas.black(0, 32767));
+    EXPECT_FALSE(canvas.black(0, 32768));
     EXPECT_THROW(canvas.take_picture(16384, 1), RunError);
     EXPECT_EQ(canvas.take_picture(16383, 16383).width(), 32766);
 }
