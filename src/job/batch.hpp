@@ -1,0 +1,43 @@
+// Batch mode: one job a line of a batch file, each all or nothing, in one process.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace barpic {
+
+// A line of a batch file that holds a job: its 1-based number and its bytes, line end excluded.
+struct BatchLine {
+    size_t number;
+    std::string_view bytes;
+};
+
+// The lines that hold more than blanks, in order. Line ends are CR LF, LF or CR, as in BAR.TXT.
+std::vector<BatchLine> batch_lines(std::string_view bytes);
+
+// The progress line of a long batch on a terminal: jobs done, of how many, jobs a second. It
+// appears once the batch has run a second, is redrawn in place a few times a second, and is
+// cleared before any other line is written and at the end.
+class Progress {
+public:
+    using Clock = std::chrono::steady_clock;
+    Progress(std::ostream &out, bool terminal, size_t total, Clock::time_point start);
+    void job_done(Clock::time_point now);
+    // Clears the line, so that a diagnostic or the end of the batch starts on an empty line.
+    void clear();
+
+private:
+    std::ostream &out_;
+    bool terminal_;
+    size_t total_;
+    size_t done_ = 0;
+    Clock::time_point start_;
+    Clock::time_point drawn_at_{};
+    size_t drawn_width_ = 0;
+};
+
+} // namespace barpic
