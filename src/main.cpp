@@ -1,5 +1,6 @@
 // barpic: draws the barcode that BAR.TXT in the current folder (or another parameter file)
 // describes.
+#include "job/batch.hpp"
 #include "job/run.hpp"
 #include "job/run_error.hpp"
 
@@ -196,5 +197,7 @@ int main(int argc, char **argv) {
     auto streams = barpic::make_system_streams();
     auto png = barpic::make_system_png_encoder();
     barpic::Services services{*files, *text, *clipboard, *message_box, std::cerr, *streams, *png};
+    if (!line.options.batch_file.empty())
+        return barpic::run_batch(services, line.options);
     return barpic::run_job(services, line.options);
 }

@@ -1,11 +1,58 @@
 #include "job/batch.hpp"
 
+#include "job/chars.hpp"
+#include "job/param_file.hpp"
+#include "job/run_error.hpp"
+
+#include <new>
+
 namespace barpic {
 
 namespace {
 
 bool is_blank_line(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// Every line of a diagnostic, which --strict may make several, says where it comes from.
+std::string located(const std::string &message, const std::string &where) {
+    std::string out = where + message;
+    const std::string_view next = "\nbarpic: ";
+    for (size_t at = out.find(next); at != std::string::npos; at = out.find(next, at + 1))
+        out.insert(at + next.size(), where);
+    return out;
+}
+
+// One job of the batch: its status, with its warnings and any failure written out.
+int run_line(const BatchLine &line, const std::string &where, Services &services,
+             const Options &options, Progress &progress) {
+    BarJob job;
+    job.strict = options.strict;
+    int status = status::ok;
+    std::string failure;
+    try {
+        Main(job, services, options, [&](BarJob &read_job) {
+            data_read(read_job, line.bytes, true, "");
+            if (read_job.out_sw == 1)
+                throw RunError(Fault::bad_value,
+                               read_job.out_sw.origin +
+                                   " is 1, the clipboard, which holds one picture: not in a batch");
+        });
+    } catch (const RunError &e) {
+        status = exit_status(e.fault);
+        failure = e.what();
+    } catch (const std::bad_alloc &) {
+        status = status::software;
+        failure = "out of memory";
+    }
+    if (job.warnings.empty() && failure.empty())
+        return status;
+    progress.clear();
+    for (const auto &w : job.warnings)
+        services.diagnostics << "barpic: warning: " << located(w, where) << '\n';
+    if (!failure.empty())
+        services.diagnostics << "barpic: " << located(failure, where) << '\n';
+    return status;
 }
 
 } // namespace
@@ -51,6 +98,38 @@ void Progress::clear() {
         return;
     out_ << '\r' << std::string(drawn_width_, ' ') << '\r' << std::flush;
     drawn_width_ = 0;
+}
+
+int run_batch(Services &services, const Options &options) {
+    const std::string &path = options.batch_file;
+    const bool input = path == "-";
+    const FileOps::ReadResult file = input ? services.streams.read_input(max_batch_bytes)
+                                           : services.files.read(path, max_batch_bytes);
+    const std::string name = input ? "standard input" : escaped(path, is_valid_utf8(path));
+    if (!file.found) {
+        services.diagnostics << "barpic: no " << quoted_path(path) << '\n' << std::flush;
+        return status::no_input;
+    }
+    if (!file.complete) {
+        services.diagnostics << "barpic: " << name << " is longer than " << (max_batch_bytes >> 20)
+                             << " MiB: split it\n"
+                             << std::flush;
+        return status::data_error;
+    }
+    const std::vector<BatchLine> lines = batch_lines(file.bytes);
+    Progress progress(services.diagnostics, services.streams.error_is_terminal(), lines.size(),
+                      Progress::Clock::now());
+    int first_failure = status::ok;
+    for (const BatchLine &line : lines) {
+        const int status = run_line(line, name + ":" + std::to_string(line.number) + ": ", services,
+                                    options, progress);
+        if (first_failure == status::ok)
+            first_failure = status;
+        progress.job_done(Progress::Clock::now());
+    }
+    progress.clear();
+    services.diagnostics.flush();
+    return first_failure;
 }
 
 } // namespace barpic

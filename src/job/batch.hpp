@@ -1,6 +1,9 @@
 // Batch mode: one job a line of a batch file, each all or nothing, in one process.
 #pragma once
 
+#include "job/run.hpp"
+#include "platform/services.hpp"
+
 #include <chrono>
 #include <cstddef>
 #include <ostream>
@@ -39,5 +42,14 @@ private:
     Clock::time_point drawn_at_{};
     size_t drawn_width_ = 0;
 };
+
+// A batch file is read whole, up to this size.
+constexpr size_t max_batch_bytes = size_t(256) << 20;
+
+// Runs every job of the batch file that options.batch_file names ("-": standard input), in
+// order, each all or nothing as a run of one job is. A failing job gets its diagnostic, naming
+// the file and the line, and the batch goes on. Returns the status of the first job that failed,
+// 0 when none did.
+int run_batch(Services &services, const Options &options);
 
 } // namespace barpic

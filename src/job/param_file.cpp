@@ -124,23 +124,26 @@ Value number_or_text(const FieldReader::Field &field) {
 }
 
 void data_read(BarJob &job, std::string_view bytes, bool complete, std::string_view source) {
+    // A batch line names its fields alone: its diagnostics already say which line it is.
+    const std::string prefix = source.empty() ? std::string() : std::string(source) + " ";
     FieldReader reader(bytes);
     std::array<Value, 8> values;
     for (size_t i = 0; i < values.size(); ++i) {
         auto field = reader.next();
         if (!complete && reader.at_end()) {
             // The field may go on in the part of the file that was not read.
-            throw RunError(Fault::bad_value,
-                           std::string(source) + " field " + std::to_string(i + 1) + " (" +
-                               std::string(field_names[i]) + "): longer than " +
-                               std::to_string(max_parameter_bytes >> 20) + " MiB");
+            throw RunError(Fault::bad_value, prefix + "field " + std::to_string(i + 1) + " (" +
+                                                 std::string(field_names[i]) + "): longer than " +
+                                                 std::to_string(max_parameter_bytes >> 20) +
+                                                 " MiB");
         }
         if (!field)
-            throw RunError(Fault::input_past_end, std::string(source) + " holds " +
-                                                      std::to_string(i) + " of its 8 fields");
+            throw RunError(Fault::input_past_end,
+                           (source.empty() ? std::string("the line") : std::string(source)) +
+                               " holds " + std::to_string(i) + " of its 8 fields");
         values[i] = i == 6 ? Value::text(field->text) : number_or_text(*field);
-        values[i].origin = std::string(source) + " field " + std::to_string(i + 1) + " (" +
-                           std::string(field_names[i]) + ")";
+        values[i].origin =
+            prefix + "field " + std::to_string(i + 1) + " (" + std::string(field_names[i]) + ")";
     }
     job.code_type = values[0];
     job.bar_height = values[1];

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <new>
 
 namespace barpic {
@@ -82,7 +83,8 @@ void fill_tables(BarJob &job) {
     job.tbli = tbli_values;
 }
 
-void Main(BarJob &job, Services &services, const Options &options) {
+void Main(BarJob &job, Services &services, const Options &options,
+          const std::function<void(BarJob &)> &read) {
     fill_tables(job);
     check_output(options, services.streams);
     Canvas canvas(services.text, options.scale, text_ink(options));
@@ -91,7 +93,7 @@ void Main(BarJob &job, Services &services, const Options &options) {
     job.max_x = 0;
     job.max_y = 0;
 
-    read_parameters(job, options, services);
+    read(job);
     check_fields(job);
     check_hand_out(job, options);
     report(job, job_findings(job));
@@ -116,6 +118,11 @@ void Main(BarJob &job, Services &services, const Options &options) {
         width, frame_height, job.bar_height.origin + ": " + job.bar_height.str());
 
     hand_out(picture, canvas.text_pieces(), job, options, services, outputs);
+}
+
+void Main(BarJob &job, Services &services, const Options &options) {
+    Main(job, services, options,
+         [&](BarJob &read_job) { read_parameters(read_job, options, services); });
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "job/bar_job.hpp"
 #include "platform/services.hpp"
 
+#include <functional>
 #include <string>
 
 namespace barpic {
@@ -27,7 +28,11 @@ inline constexpr std::string_view message_bad_parameters = "パラメータの�
 
 // The pattern tables of the four symbologies, as every run starts with them.
 void fill_tables(BarJob &job);
-// The tables, the canvas set-up, data_read, the encoder of code_type, the crop and the hand-out.
+// The tables, the canvas set-up, `read` (which fills the job's fields), the encoder of code_type,
+// the crop and the hand-out.
+void Main(BarJob &job, Services &services, const Options &options,
+          const std::function<void(BarJob &)> &read);
+// Main with data_read of BAR.TXT, of the FILE of the command line or of standard input.
 void Main(BarJob &job, Services &services, const Options &options = {});
 // Runs Main, reports every failure and warning, and returns the exit status.
 int run_job(Services &services, const Options &options);

@@ -36,6 +36,7 @@ public:
     }
 
     bool output_is_terminal() override { return ::isatty(STDOUT_FILENO) == 1; }
+    bool error_is_terminal() override { return ::isatty(STDERR_FILENO) == 1; }
 
     void write_output(const void *data, size_t size) override {
         // A reader that has gone away is a write error to report, not a signal to die of.

@@ -88,6 +88,8 @@ public:
     virtual FileOps::ReadResult read_input(size_t limit) = 0;
     // True when standard output is a terminal (a console on Windows).
     virtual bool output_is_terminal() = 0;
+    // True when standard error is one.
+    virtual bool error_is_terminal() = 0;
     // Writes all of the bytes as they are (binary, no line-end translation). Throws RunError.
     virtual void write_output(const void *data, size_t size) = 0;
 };

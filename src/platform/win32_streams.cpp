@@ -46,6 +46,10 @@ public:
         DWORD mode = 0;
         return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
     }
+    bool error_is_terminal() override {
+        DWORD mode = 0;
+        return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+    }
 
     void write_output(const void *data, size_t size) override {
         HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);

@@ -146,6 +146,7 @@ class FakeStreams : public StandardStreams {
 public:
     std::string input;
     bool terminal = false;
+    bool error_terminal = false;
     std::string output;
     int writes = 0;
 
@@ -157,6 +158,7 @@ public:
         return r;
     }
     bool output_is_terminal() override { return terminal; }
+    bool error_is_terminal() override { return error_terminal; }
     void write_output(const void *data, size_t size) override {
         ++writes;
         output.append(static_cast<const char *>(data), size);
