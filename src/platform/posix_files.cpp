@@ -173,10 +173,7 @@ public:
             result.bytes.append(buffer, size_t(n));
         }
         ::close(fd);
-        if (result.bytes.size() > limit) {
-            result.bytes.resize(limit);
-            result.complete = false;
-        }
+        result.keep_first(limit);
         return result;
     }
 

@@ -28,10 +28,7 @@ public:
                 break;
             result.bytes.append(buffer, size_t(n));
         }
-        if (result.bytes.size() > limit) {
-            result.bytes.resize(limit);
-            result.complete = false;
-        }
+        result.keep_first(limit);
         return result;
     }
 

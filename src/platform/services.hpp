@@ -19,6 +19,15 @@ public:
         bool found = false;
         std::string bytes;
         bool complete = true; // false when the file holds more than was read
+
+        // Readers take one byte past the limit to tell a file of exactly `limit` bytes from a
+        // longer one; this drops it.
+        void keep_first(size_t limit) {
+            if (bytes.size() > limit) {
+                bytes.resize(limit);
+                complete = false;
+            }
+        }
     };
     virtual ~FileOps() = default;
 

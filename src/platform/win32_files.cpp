@@ -61,10 +61,7 @@ public:
             result.bytes.append(buffer, n);
         }
         CloseHandle(file);
-        if (result.bytes.size() > limit) {
-            result.bytes.resize(limit);
-            result.complete = false;
-        }
+        result.keep_first(limit);
         return result;
     }
 

@@ -34,10 +34,7 @@ public:
                 break;
             result.bytes.append(buffer, n);
         }
-        if (result.bytes.size() > limit) {
-            result.bytes.resize(limit);
-            result.complete = false;
-        }
+        result.keep_first(limit);
         return result;
     }
 
