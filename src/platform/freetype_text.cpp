@@ -2,6 +2,7 @@
 // FreeType as 13-pixel monochrome glyphs (9.75 points at 96 dpi).
 #include "job/chars.hpp"
 #include "job/run_error.hpp"
+#include "platform/cp932.hpp"
 #include "platform/services.hpp"
 #include "raster/canvas.hpp"
 
@@ -9,10 +10,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
-#include <iconv.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -98,33 +97,7 @@ std::u32string decode(std::string_view text) {
         }
         return out;
     }
-    iconv_t cd = iconv_open("UTF-32LE", "CP932");
-    if (cd == iconv_t(-1)) {
-        for (char c : text)
-            out += static_cast<unsigned char>(c) < 0x80 ? char32_t(c) : U'\uFFFD';
-        return out;
-    }
-    std::string in(text);
-    char *in_p = in.data();
-    size_t in_left = in.size();
-    while (in_left > 0) {
-        std::array<char, 256> buf{};
-        char *out_p = buf.data();
-        size_t out_left = buf.size();
-        size_t r = iconv(cd, &in_p, &in_left, &out_p, &out_left);
-        for (const char *q = buf.data(); q + 4 <= out_p; q += 4)
-            out += char32_t(
-                static_cast<unsigned char>(q[0]) | static_cast<unsigned char>(q[1]) << 8 |
-                static_cast<unsigned char>(q[2]) << 16 | static_cast<unsigned char>(q[3]) << 24);
-        if (r == size_t(-1) && errno != E2BIG) {
-            // A byte that is no Shift_JIS: shown as a replacement character.
-            out += U'\uFFFD';
-            ++in_p;
-            --in_left;
-        }
-    }
-    iconv_close(cd);
-    return out;
+    return decode_cp932(text);
 }
 
 void append_utf8(std::string &out, char32_t cp) {
