@@ -48,6 +48,10 @@ else()
 
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES examples/BAR.TXT DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  if(BARPIC_STATIC)
+    # The licence notices of the libraries that the static barpic holds (static_notices.cmake).
+    install(FILES ${BARPIC_THIRD_PARTY_NOTICES} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  endif()
 
   # What only the Debian package holds: the machine-readable copyright file, made from LICENSE so
   # that the licence text is kept once, and the changelog that every package must have. barpic's
@@ -82,6 +86,10 @@ else()
   add_custom_target(barpic_debian_changelog ALL DEPENDS ${debian_doc}/changelog.gz)
   install(FILES ${debian_doc}/copyright ${debian_doc}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+  if(BARPIC_STATIC)
+    install(FILES cmake/debian-lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+      RENAME barpic COMPONENT debian EXCLUDE_FROM_ALL)
+  endif()
 
   # lintian 2.116 on this package: no error, no warning. The informational tags it shows, kept:
   # - extra-license-file (LICENSE): the plain install and the zip ship LICENSE, and README points
@@ -92,8 +100,9 @@ else()
   #   start-up; relro is on, as the Debian toolchain has it.
   # - binary-has-unneeded-section (.comment): CPack strips with plain `strip`; the section is
   #   the 39 bytes that name the compiler.
-  # A fully static binary would be an error here (statically-linked-binary, and
-  # embedded-library for a static libpng or zlib): Debian wants shared libraries in packages.
+  # The static barpic (BARPIC_STATIC, the default) is an error here, statically-linked-binary
+  # and embedded-library, since Debian wants shared libraries in packages: the package keeps it
+  # for its start-up time and says so in its lintian overrides (cmake/debian-lintian-overrides).
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # barpic_VERSION_ARCH.deb
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BARPIC_MAINTAINER}")

@@ -1,19 +1,25 @@
 // The human-readable line on Linux: a Japanese gothic found through fontconfig, rendered by
-// FreeType as 13-pixel monochrome glyphs (9.75 points at 96 dpi).
+// FreeType as 13-pixel monochrome glyphs (9.75 points at 96 dpi). The font choice and the glyphs
+// are kept in the per-user text cache, so that a later run draws the same pixels without
+// loading either library.
+#include "platform/freetype_text.hpp"
+
 #include "job/chars.hpp"
 #include "job/run_error.hpp"
-#include "platform/services.hpp"
+#include "platform/cp932.hpp"
+#include "platform/text_cache.hpp"
 #include "raster/canvas.hpp"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
-#include <iconv.h>
 
+#include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdlib>
+#include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +31,20 @@ namespace {
 struct FontFile {
     std::string path;
     int index = 0;
+    bool operator==(const FontFile &) const = default;
 };
+
+// The chosen font and everything that the choice came from, stamped before the choice was made,
+// so that a change made during the search shows as a change.
+struct Search {
+    FontFile font;
+    std::vector<Source> sources;
+    bool cacheable = true; // false when the paths that fontconfig reports are not the ones read
+};
+
+// Time for the file system's clock to move past a change: stamps of sources changed more
+// recently than this cannot show a second change in the same tick, so no cache is written then.
+constexpr int64_t settle_ns = 2'000'000'000;
 
 // The font the text line is drawn in, then metric-compatible Japanese gothics; only an exact
 // family match counts for these, since fontconfig otherwise offers any font at all.
@@ -59,12 +78,61 @@ std::optional<FontFile> match(FcConfig *config, FcPattern *pattern, const char *
     return out;
 }
 
-FontFile find_font() {
+void add_paths(std::vector<std::string> &paths, FcStrList *list) {
+    if (!list)
+        return;
+    while (FcChar8 *p = FcStrListNext(list))
+        paths.emplace_back(reinterpret_cast<const char *>(p));
+    FcStrListDone(list);
+}
+
+std::string absolute_env(const char *name) {
+    const char *v = std::getenv(name);
+    return v && v[0] == '/' ? v : "";
+}
+
+// What fontconfig read or would read: its configuration files and folders and the folders that
+// hold them (a file added to one shows there), the user's configuration places that the stock
+// configuration reads when they exist, and the font and cache folders it reported.
+std::vector<std::string> fontconfig_paths(FcConfig *config) {
+    std::vector<std::string> paths;
+    add_paths(paths, FcConfigGetConfigFiles(config));
+    const size_t config_files = paths.size();
+    for (size_t i = 0; i < config_files; ++i)
+        if (size_t slash = paths[i].rfind('/'); slash != std::string::npos && slash > 0)
+            paths.push_back(paths[i].substr(0, slash));
+    const std::string home = absolute_env("HOME");
+    std::string config_home = absolute_env("XDG_CONFIG_HOME");
+    if (config_home.empty() && !home.empty())
+        config_home = home + "/.config";
+    if (!config_home.empty())
+        for (const char *p : {"/fontconfig", "/fontconfig/fonts.conf", "/fontconfig/conf.d"})
+            paths.push_back(config_home + p);
+    if (!home.empty())
+        for (const char *p : {"/.fonts.conf", "/.fonts.conf.d"})
+            paths.push_back(home + p);
+    add_paths(paths, FcConfigGetConfigDirs(config));
+    add_paths(paths, FcConfigGetFontDirs(config));
+    add_paths(paths, FcConfigGetCacheDirs(config));
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    return paths;
+}
+
+Search find_font(FontWork &work) {
     if (const char *path = std::getenv("BARPIC_FONT"); path && *path)
-        return {path, 0};
+        return {{path, 0}, {{path, stamp_file(path)}}};
+    ++work.searches;
     FcConfig *config = FcInitLoadConfigAndFonts();
     if (!config)
         throw RunError(Fault::unavailable, "cannot start fontconfig");
+    Search search;
+    // Under FONTCONFIG_SYSROOT the reported folders may lie outside the root that was read.
+    search.cacheable = FcConfigGetSysRoot(config) == nullptr;
+    for (std::string &path : fontconfig_paths(config)) {
+        FileStamp stamp = stamp_file(path);
+        search.sources.push_back({std::move(path), stamp});
+    }
     std::optional<FontFile> found;
     for (const char *family : families) {
         FcPattern *pattern = FcPatternCreate();
@@ -80,7 +148,9 @@ FontFile find_font() {
         throw RunError(Fault::unavailable,
                        "no font for the human-readable line: install "
                        "fonts-ipafont-gothic or set BARPIC_FONT to a font file");
-    return *found;
+    search.font = *found;
+    search.sources.push_back({found->path, stamp_file(found->path)});
+    return search;
 }
 
 // Code points of the text: UTF-8 when valid, else Shift_JIS (CP932).
@@ -98,33 +168,7 @@ std::u32string decode(std::string_view text) {
         }
         return out;
     }
-    iconv_t cd = iconv_open("UTF-32LE", "CP932");
-    if (cd == iconv_t(-1)) {
-        for (char c : text)
-            out += static_cast<unsigned char>(c) < 0x80 ? char32_t(c) : U'\uFFFD';
-        return out;
-    }
-    std::string in(text);
-    char *in_p = in.data();
-    size_t in_left = in.size();
-    while (in_left > 0) {
-        std::array<char, 256> buf{};
-        char *out_p = buf.data();
-        size_t out_left = buf.size();
-        size_t r = iconv(cd, &in_p, &in_left, &out_p, &out_left);
-        for (const char *q = buf.data(); q + 4 <= out_p; q += 4)
-            out += char32_t(
-                static_cast<unsigned char>(q[0]) | static_cast<unsigned char>(q[1]) << 8 |
-                static_cast<unsigned char>(q[2]) << 16 | static_cast<unsigned char>(q[3]) << 24);
-        if (r == size_t(-1) && errno != E2BIG) {
-            // A byte that is no Shift_JIS: shown as a replacement character.
-            out += U'\uFFFD';
-            ++in_p;
-            --in_left;
-        }
-    }
-    iconv_close(cd);
-    return out;
+    return decode_cp932(text);
 }
 
 void append_utf8(std::string &out, char32_t cp) {
@@ -141,6 +185,8 @@ void append_utf8(std::string &out, char32_t cp) {
 
 class FreetypeText : public TextRenderer {
 public:
+    explicit FreetypeText(FontWork *work) : work_(work ? *work : own_work_) {}
+
     std::string characters(std::string_view text) override {
         std::string out;
         for (char32_t cp : decode(text))
@@ -149,6 +195,7 @@ public:
     }
 
     ~FreetypeText() override {
+        save();
         if (face_)
             FT_Done_Face(face_);
         if (library_)
@@ -158,36 +205,148 @@ public:
     int print(Canvas &canvas, int x, int y, std::string_view text, int pixel_size) override {
         if (text.empty())
             return 0;
-        load(pixel_size);
-        const int baseline = y + ascent_;
+        Glyphs &size = glyphs_at(pixel_size);
+        const std::u32string codes = decode(text);
+        const auto missing = [&](char32_t code) { return !size.cache.glyphs.contains(code); };
+        // Prepared before the first glyph is added, since preparing may find the cache wrong and
+        // drop the glyphs it held.
+        if (std::any_of(codes.begin(), codes.end(), missing) && &size != prepared_)
+            prepare(size);
+        for (char32_t code : codes)
+            if (missing(code))
+                render(size, code);
+        const int baseline = y + size.cache.ascent;
         int pen = x;
-        for (char32_t cp : decode(text)) {
-            if (FT_Load_Char(face_, cp, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0)
+        for (char32_t code : codes) {
+            const CachedGlyph &g = size.cache.glyphs.at(code);
+            if (!g.loaded)
                 continue;
-            const FT_GlyphSlot g = face_->glyph;
-            const FT_Bitmap &bm = g->bitmap;
-            for (unsigned row = 0; row < bm.rows; ++row) {
-                const unsigned char *line = bm.buffer + std::ptrdiff_t(row) * bm.pitch;
-                for (unsigned col = 0; col < bm.width; ++col)
-                    if (line[col >> 3] & (0x80 >> (col & 7)))
-                        canvas.paint(pen + g->bitmap_left + int(col),
-                                     baseline - g->bitmap_top + int(row));
-            }
-            pen += int((g->advance.x + 32) >> 6);
+            for (int row = 0; row < g.rows; ++row)
+                for (int col = 0; col < g.width; ++col)
+                    if (g.black(col, row))
+                        canvas.paint(pen + g.left + col, baseline - g.top + row);
+            pen += (g.advance + 32) >> 6;
         }
         return pen - x;
     }
 
 private:
-    void load(int pixel_size) {
-        if (face_ && pixel_size == pixel_size_)
+    // The glyphs of one pixel size: read from the cache when it is current, else started afresh
+    // from a search (ready once the font, the sources and the ascent are in place).
+    struct Glyphs {
+        TextCache cache;
+        bool ready = false;
+        bool changed = false; // to be written back
+        bool cacheable = true;
+    };
+
+    Glyphs &glyphs_at(int pixel_size) {
+        auto [it, fresh] = sizes_.try_emplace(pixel_size);
+        Glyphs &g = it->second;
+        if (!fresh)
+            return g;
+        g.cache.pixel_size = pixel_size;
+        if (!checked_env_) {
+            folder_ = text_cache_folder();
+            settings_ = text_settings();
+            checked_env_ = true;
+        }
+        if (!folder_)
+            return g;
+        auto bytes = read_text_cache(text_cache_file(*folder_, pixel_size));
+        if (!bytes)
+            return g;
+        auto cache = decode_text_cache(*bytes);
+        if (cache &&
+            text_cache_current(*cache, text_cache_origin(), pixel_size, settings_, stamp_file)) {
+            g.cache = std::move(*cache);
+            g.ready = true;
+        }
+        return g;
+    }
+
+    void render(Glyphs &g, char32_t code) {
+        if (&g != prepared_)
+            prepare(g);
+        CachedGlyph out;
+        if (const FT_Error error = FT_Load_Char(face_, code, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO);
+            error == FT_Err_Out_Of_Memory) {
+            throw std::bad_alloc(); // not the font's answer, so not one to keep
+        } else if (error != 0) {
+            out.loaded = false;
+        } else {
+            ++work_.glyphs;
+            const FT_GlyphSlot slot = face_->glyph;
+            const FT_Bitmap &bm = slot->bitmap;
+            out.left = slot->bitmap_left;
+            out.top = slot->bitmap_top;
+            out.advance = int(slot->advance.x);
+            out.width = int(bm.width);
+            out.rows = int(bm.rows);
+            const size_t stride = (bm.width + 7) / 8;
+            out.bits.assign(stride * bm.rows, 0);
+            for (unsigned row = 0; row < bm.rows; ++row) {
+                const unsigned char *line = bm.buffer + std::ptrdiff_t(row) * bm.pitch;
+                for (unsigned col = 0; col < bm.width; ++col)
+                    if (line[col >> 3] & (0x80 >> (col & 7)))
+                        out.bits[row * stride + (col >> 3)] |= uint8_t(0x80 >> (col & 7));
+            }
+        }
+        g.cache.glyphs.emplace(code, std::move(out));
+        g.changed = true;
+    }
+
+    // Sets the face to g's font and size; a g that is not ready gets the search's font first.
+    void prepare(Glyphs &g) {
+        if (g.ready) {
+            open({g.cache.font_path, g.cache.font_index});
+            size_face(g.cache.pixel_size);
+            prepared_ = &g;
+            if (ascent_ == g.cache.ascent)
+                return;
+            g.ready = false; // not what FreeType draws now: trust none of it
+        }
+        if (!search_)
+            search_ = find_font(work_);
+        open(search_->font);
+        size_face(g.cache.pixel_size);
+        prepared_ = &g;
+        g.cache.origin = text_cache_origin();
+        g.cache.settings = settings_;
+        g.cache.sources = search_->sources;
+        g.cache.font_path = search_->font.path;
+        g.cache.font_index = search_->font.index;
+        g.cache.ascent = ascent_;
+        g.cache.glyphs.clear();
+        g.ready = true;
+        g.changed = true;
+        g.cacheable = search_->cacheable;
+    }
+
+    void open(const FontFile &font) {
+        if (face_ && font == face_font_)
             return;
-        if (!face_)
-            open_face();
+        if (face_) {
+            FT_Done_Face(face_);
+            face_ = nullptr;
+        }
+        prepared_ = nullptr;
+        if (!library_ && FT_Init_FreeType(&library_) != 0) {
+            library_ = nullptr;
+            throw RunError(Fault::unavailable, "cannot start FreeType");
+        }
+        ++work_.faces;
+        if (FT_New_Face(library_, font.path.c_str(), font.index, &face_) != 0) {
+            face_ = nullptr;
+            throw RunError(Fault::unavailable, "cannot load the font \"" + font.path + "\"");
+        }
+        face_font_ = font;
+    }
+
+    void size_face(int pixel_size) {
         if (FT_Set_Pixel_Sizes(face_, 0, FT_UInt(pixel_size)) != 0)
-            throw RunError(Fault::unavailable, "the font \"" + path_ + "\" has no " +
+            throw RunError(Fault::unavailable, "the font \"" + face_font_.path + "\" has no " +
                                                    std::to_string(pixel_size) + "-pixel size");
-        pixel_size_ = pixel_size;
         // The cell's top is where Windows puts it: the Windows ascent of the font, rounded to
         // the nearest pixel (FreeType's own ascender is rounded up, a row lower for IPAGothic).
         FT_Long units = face_->ascender;
@@ -197,28 +356,51 @@ private:
         ascent_ = int((FT_MulFix(units, face_->size->metrics.y_scale) + 32) >> 6);
     }
 
-    void open_face() {
-        FontFile font = find_font();
-        path_ = font.path;
-        if (FT_Init_FreeType(&library_) != 0)
-            throw RunError(Fault::unavailable, "cannot start FreeType");
-        if (FT_New_Face(library_, font.path.c_str(), font.index, &face_) != 0) {
-            face_ = nullptr;
-            throw RunError(Fault::unavailable, "cannot load the font \"" + font.path + "\"");
+    // Writes back the sizes that gained glyphs, when their sources are as they were when the
+    // run began and settled. A cache that cannot be written costs the next run time only.
+    void save() noexcept {
+        if (!folder_)
+            return;
+        try {
+            const int64_t now = clock_now_ns();
+            for (auto &[pixel_size, g] : sizes_) {
+                if (!g.ready || !g.changed || !g.cacheable)
+                    continue;
+                const auto &sources = g.cache.sources;
+                if (!std::all_of(sources.begin(), sources.end(),
+                                 [](const Source &s) { return stamp_file(s.path) == s.stamp; }) ||
+                    !stamps_settled(sources, now, settle_ns))
+                    continue;
+                write_text_cache(*folder_, text_cache_file(*folder_, pixel_size),
+                                 encode_text_cache(g.cache));
+            }
+        } catch (...) {
+            // Out of memory while encoding: the run's pictures are done, the cache can wait.
         }
     }
 
+    FontWork own_work_;
+    FontWork &work_;
+    bool checked_env_ = false;
+    std::optional<std::string> folder_;
+    std::vector<Setting> settings_;
+    std::map<int, Glyphs> sizes_;
+    std::optional<Search> search_;
     FT_Library library_ = nullptr;
     FT_Face face_ = nullptr;
-    std::string path_;
-    int pixel_size_ = 0;
+    FontFile face_font_;
+    const Glyphs *prepared_ = nullptr; // the sizes whose font and size the face is set to
     int ascent_ = 0;
 };
 
 } // namespace
 
+std::unique_ptr<TextRenderer> make_freetype_text(FontWork *work) {
+    return std::make_unique<FreetypeText>(work);
+}
+
 std::unique_ptr<TextRenderer> make_system_text() {
-    return std::make_unique<FreetypeText>();
+    return make_freetype_text(nullptr);
 }
 
 } // namespace barpic

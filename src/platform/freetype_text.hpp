@@ -1,0 +1,18 @@
+// The Linux text renderer, with a count of the font work it did, so that tests can tell a run
+// served by the text cache from one that needed fontconfig and FreeType.
+#pragma once
+
+#include "platform/services.hpp"
+
+namespace barpic {
+
+struct FontWork {
+    int searches = 0; // fontconfig configurations loaded
+    int faces = 0;    // font files opened by FreeType
+    int glyphs = 0;   // glyphs that FreeType rendered
+};
+
+// The renderer that make_system_text() makes, counting into `work` when it is not null.
+std::unique_ptr<TextRenderer> make_freetype_text(FontWork *work);
+
+} // namespace barpic

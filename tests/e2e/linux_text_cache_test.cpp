@@ -1,0 +1,174 @@
+// The text cache through the built binary: whatever state the cache is in, a run draws the bytes
+// that a run without it draws, and leaves a whole cache behind.
+#include "platform/text_cache.hpp"
+#include "process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace barpic::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Job {
+    const char *name;
+    std::string bar_txt;
+};
+
+// Every symbology with its text line, and Shift_JIS text (Code 39 draws it with a warning).
+const Job jobs[] = {
+    {"Code 39", "0,40,0,0,1,0,label,\"CODE39\"\r\n"},
+    {"NW-7", "1,40,0,1,1,0,label,\"A0123456789-$:/.+B\"\r\n"},
+    {"EAN-13", "2,40,0,0,1,0,label,\"490123456789\"\r\n"},
+    {"EAN-8", "2,40,0,0,1,0,label,\"4901234\"\r\n"},
+    {"ITF", "3,40,0,0,1,0,label,\"1234567890\"\r\n"},
+    {"Shift_JIS", "0,40,0,1,1,0,label,\"\x83\x65\x83\x58\x83\x67 \x82\x50\x82\x51\"\r\n"},
+};
+
+struct Drawn {
+    int status = -1;
+    std::string err;
+    std::string picture;
+    bool operator==(const Drawn &) const = default;
+};
+
+void PrintTo(const Drawn &d, std::ostream *os) {
+    *os << "status " << d.status << ", " << d.picture.size() << "-byte picture, stderr \"" << d.err
+        << "\"";
+}
+
+Drawn run_job(const std::string &bar_txt, const RunOptions &options) {
+    ScratchDir dir;
+    dir.write("BAR.TXT", bar_txt);
+    const Outcome o = run_barpic(dir.path(), options);
+    return {o.status, o.err, dir.exists("label.bmp") ? dir.read("label.bmp") : ""};
+}
+
+RunOptions cache_in(const fs::path &folder, std::map<std::string, std::string> more = {}) {
+    RunOptions options;
+    options.env = std::move(more);
+    options.env["XDG_CACHE_HOME"] = folder.string();
+    options.env["BARPIC_CACHE"] = "";           // unset: the cache is on
+    options.env.try_emplace("BARPIC_FONT", ""); // unset unless the test names a font
+    return options;
+}
+
+RunOptions no_cache(std::map<std::string, std::string> more = {}) {
+    RunOptions options;
+    options.env = std::move(more);
+    options.env["BARPIC_CACHE"] = "0";
+    return options;
+}
+
+std::vector<std::string> listing(const fs::path &folder) {
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+using Names = std::vector<std::string>;
+
+TEST(TextCacheRuns, ColdAndWarmRunsDrawTheBytesOfRunsWithoutTheCache) {
+    ScratchDir cache;
+    for (const Job &job : jobs) {
+        SCOPED_TRACE(job.name);
+        const Drawn reference = run_job(job.bar_txt, no_cache());
+        ASSERT_EQ(reference.status, 0) << reference.err;
+        ASSERT_FALSE(reference.picture.empty());
+        EXPECT_EQ(run_job(job.bar_txt, cache_in(cache.path())), reference) << "cold";
+        EXPECT_EQ(run_job(job.bar_txt, cache_in(cache.path())), reference) << "warm";
+    }
+    // One cache for the one pixel size, holding the glyphs of every job so far.
+    EXPECT_EQ(listing(cache / "barpic"), Names{"text-13px"});
+    auto c = decode_text_cache(cache.read("barpic/text-13px"));
+    ASSERT_TRUE(c);
+    for (char32_t code : std::u32string(U"CODE39A0123456789-$:/.+Bテスト １２"))
+        EXPECT_TRUE(c->glyphs.contains(code)) << uint32_t(code);
+}
+
+TEST(TextCacheRuns, ABrokenOrUnwritableCacheChangesNoPicture) {
+    const std::string &bar_txt = jobs[2].bar_txt;
+    const Drawn reference = run_job(bar_txt, no_cache());
+    ScratchDir cache;
+    ASSERT_EQ(run_job(bar_txt, cache_in(cache.path())), reference);
+    const std::string good = cache.read("barpic/text-13px");
+
+    std::string corrupt = good;
+    corrupt[good.size() - 30] = char(corrupt[good.size() - 30] ^ 0x04);
+    std::string foreign = good;
+    foreign[18] = 2; // a later format version
+    const std::pair<const char *, std::string> states[] = {
+        {"truncated", good.substr(0, good.size() - 100)},
+        {"corrupt", corrupt},
+        {"foreign", foreign},
+        {"not a cache", std::string(4096, '\xFF')},
+    };
+    for (const auto &[name, bytes] : states) {
+        SCOPED_TRACE(name);
+        cache.write("barpic/text-13px", bytes);
+        EXPECT_EQ(run_job(bar_txt, cache_in(cache.path())), reference);
+        EXPECT_EQ(cache.read("barpic/text-13px"), good) << "written afresh";
+    }
+
+    ScratchDir unwritable;
+    unwritable.write("barpic", "a file where the cache folder would be");
+    for (int run = 0; run < 2; ++run)
+        EXPECT_EQ(run_job(bar_txt, cache_in(unwritable.path())), reference);
+    EXPECT_EQ(unwritable.read("barpic"), "a file where the cache folder would be");
+
+    ScratchDir off;
+    EXPECT_EQ(run_job(bar_txt, no_cache({{"XDG_CACHE_HOME", off.path().string()}})), reference);
+    EXPECT_EQ(listing(off.path()), Names{}) << "BARPIC_CACHE=0 writes nothing";
+}
+
+TEST(TextCacheRuns, AStaleCacheIsNotUsed) {
+    ScratchDir fonts;
+    const std::string font = (fonts / "font.ttf").string();
+    fs::copy_file("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", font);
+    const std::string &bar_txt = jobs[0].bar_txt;
+    const Drawn ipa = run_job(bar_txt, no_cache({{"BARPIC_FONT", font}}));
+    // The font file is new: the cache is written once a clock tick cannot hide a change.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    ScratchDir cache;
+    ASSERT_EQ(run_job(bar_txt, cache_in(cache.path(), {{"BARPIC_FONT", font}})), ipa);
+    ASSERT_TRUE(cache.exists("barpic/text-13px"));
+
+    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", font,
+                  fs::copy_options::overwrite_existing);
+    const Drawn dejavu = run_job(bar_txt, no_cache({{"BARPIC_FONT", font}}));
+    ASSERT_NE(dejavu, ipa) << "the two fonts must draw differently for this test to tell";
+    EXPECT_EQ(run_job(bar_txt, cache_in(cache.path(), {{"BARPIC_FONT", font}})), dejavu);
+}
+
+TEST(TextCacheRuns, RunsAtOnceShareTheCacheAndLeaveItWhole) {
+    ScratchDir cache;
+    std::vector<Drawn> references;
+    for (const Job &job : jobs)
+        references.push_back(run_job(job.bar_txt, no_cache()));
+    // Each run adds the glyphs of its own job to what it read, so the writers race with
+    // different caches.
+    std::vector<Drawn> drawn(3 * std::size(jobs));
+    std::vector<std::thread> runs;
+    for (size_t i = 0; i < drawn.size(); ++i)
+        runs.emplace_back([&, i] {
+            drawn[i] = run_job(jobs[i % std::size(jobs)].bar_txt, cache_in(cache.path()));
+        });
+    for (auto &t : runs)
+        t.join();
+    for (size_t i = 0; i < drawn.size(); ++i)
+        EXPECT_EQ(drawn[i], references[i % std::size(jobs)]) << jobs[i % std::size(jobs)].name;
+    EXPECT_EQ(listing(cache / "barpic"), Names{"text-13px"}) << "no temporary file left";
+    EXPECT_TRUE(decode_text_cache(cache.read("barpic/text-13px")));
+    for (size_t i = 0; i < std::size(jobs); ++i)
+        EXPECT_EQ(run_job(jobs[i].bar_txt, cache_in(cache.path())), references[i]);
+}
+
+} // namespace
+} // namespace barpic::test

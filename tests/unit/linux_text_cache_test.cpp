@@ -1,0 +1,514 @@
+// The text cache: its file format against damage, its checks against change, its file against
+// concurrent writers, and the renderer's use of it, which must never change a pixel.
+#include "platform/freetype_text.hpp"
+#include "platform/text_cache.hpp"
+#include "raster/canvas.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+#include <unistd.h>
+
+namespace barpic {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char *const ipa_gothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
+const char *const dejavu_mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
+FileStamp some_stamp(uint64_t inode) {
+    return {FileStamp::Kind::file, 2049, inode, 4096, 1'700'000'000'123'456'789, 1'700'000'001};
+}
+
+TextCache sample_cache() {
+    TextCache c;
+    c.origin = "FreeType 2.12.1, fontconfig 21401\n/proc/self/exe 1 2049 77 9000 1 2\n";
+    c.settings = {{"BARPIC_FONT", std::nullopt}, {"LANG", "ja_JP.UTF-8"}, {"HOME", ""}};
+    c.sources = {{"/etc/fonts/fonts.conf", some_stamp(10)},
+                 {"/home/u/.fonts.conf", FileStamp{}},
+                 {"/usr/share/fonts", {FileStamp::Kind::folder, 2049, 11, 4096, -5, 7}}};
+    c.font_path = ipa_gothic;
+    c.font_index = 0;
+    c.pixel_size = 13;
+    c.ascent = 11;
+    c.glyphs[U'0'] = {
+        true, 0, 9, 448, 6, 9, {0x78, 0xCC, 0x84, 0x84, 0x84, 0x84, 0x84, 0xCC, 0x78}};
+    c.glyphs[U' '] = {true, 0, 0, 448, 0, 0, {}};
+    c.glyphs[U'\uFFFD'] = {false, 0, 0, 0, 0, 0, {}};
+    c.glyphs[U'テ'] = {true, 1, 10, 832, 11, 2, {0xFF, 0xE0, 0x04, 0x00}};
+    return c;
+}
+
+// The format's checksum, as a writer of another version would compute it over its own bytes.
+std::string with_checksum(std::string body) {
+    uint64_t h = 0xcbf29ce484222325u;
+    for (char c : body) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 0x100000001b3u;
+    }
+    for (int i = 0; i < 8; ++i)
+        body += char(h >> (8 * i) & 0xFF);
+    return body;
+}
+
+TEST(TextCacheFormat, WhatIsWrittenReadsBackTheSame) {
+    const TextCache c = sample_cache();
+    const auto back = decode_text_cache(encode_text_cache(c));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, c);
+    EXPECT_FALSE(back->settings[0].value);
+    EXPECT_EQ(back->settings[2].value, "") << "set but empty stays apart from unset";
+    EXPECT_TRUE(decode_text_cache(encode_text_cache(TextCache{})));
+}
+
+TEST(TextCacheFormat, EveryTruncationAndEveryChangedByteIsNoCache) {
+    const std::string bytes = encode_text_cache(sample_cache());
+    for (size_t n = 0; n < bytes.size(); ++n)
+        ASSERT_FALSE(decode_text_cache(bytes.substr(0, n))) << "cut at " << n;
+    ASSERT_FALSE(decode_text_cache(bytes + '\0'));
+    for (size_t i = 0; i < bytes.size(); ++i)
+        for (int flip : {0x01, 0x80, 0xFF}) {
+            std::string damaged = bytes;
+            damaged[i] = char(damaged[i] ^ flip);
+            ASSERT_FALSE(decode_text_cache(damaged)) << "byte " << i << " ^ " << flip;
+        }
+}
+
+TEST(TextCacheFormat, AnotherFormatOrDamageThatKeepsTheChecksumIsNoCache) {
+    const std::string bytes = encode_text_cache(sample_cache());
+    const std::string body = bytes.substr(0, bytes.size() - 8);
+    const size_t version_at = std::string_view("barpic text cache\n").size();
+    ASSERT_TRUE(decode_text_cache(with_checksum(body))) << "the test's checksum is the format's";
+
+    std::string newer = body;
+    newer[version_at] = 2;
+    EXPECT_FALSE(decode_text_cache(with_checksum(newer))) << "another format version";
+    EXPECT_FALSE(decode_text_cache(with_checksum("not a cache at all")));
+    EXPECT_FALSE(decode_text_cache(with_checksum("")));
+
+    // A writer of the same format with a fault: counts and sizes that the rest cannot hold must
+    // not make the reader allocate them, nor a glyph appear twice.
+    auto body_of = [](const TextCache &c) {
+        std::string b = encode_text_cache(c);
+        return b.substr(0, b.size() - 8);
+    };
+    TextCache one;
+    one.glyphs[U'A'] = {true, 0, 0, 0, 8, 1, {0xFF}};
+    const std::string good = body_of(one);
+    ASSERT_TRUE(decode_text_cache(with_checksum(good)));
+    // The glyph record is the last 4 + 1 + 5 × 4 + 1 bytes; its count the 4 before.
+    const size_t glyph_at = good.size() - 26;
+    auto patched = [&](size_t at, uint32_t v) {
+        std::string b = good;
+        for (int i = 0; i < 4; ++i)
+            b[at + size_t(i)] = char(v >> (8 * i) & 0xFF);
+        return with_checksum(b);
+    };
+    EXPECT_FALSE(decode_text_cache(patched(glyph_at - 4, 0xFFFFFFFF))) << "glyph count";
+    EXPECT_FALSE(decode_text_cache(patched(glyph_at + 17, 100000))) << "width";
+    EXPECT_FALSE(decode_text_cache(patched(glyph_at + 21, 0x7FFFFFFF))) << "rows";
+    EXPECT_FALSE(decode_text_cache(patched(glyph_at + 21, 0xFFFFFFFF))) << "negative rows";
+    TextCache two = one;
+    two.glyphs[U'B'] = one.glyphs[U'A'];
+    std::string twice = body_of(two);
+    twice[twice.size() - 26] = 'A'; // the second glyph's code, now equal to the first's
+    EXPECT_FALSE(decode_text_cache(with_checksum(twice)));
+}
+
+TEST(TextCacheChecks, AnythingThatChangedMakesTheCacheStale) {
+    const TextCache c = sample_cache();
+    std::map<std::string, FileStamp> disk;
+    for (const Source &s : c.sources)
+        disk[s.path] = s.stamp;
+    auto stamp_of = [&](const std::string &p) { return disk.count(p) ? disk[p] : FileStamp{}; };
+    ASSERT_TRUE(text_cache_current(c, c.origin, 13, c.settings, stamp_of));
+
+    EXPECT_FALSE(text_cache_current(c, c.origin + "x", 13, c.settings, stamp_of)) << "origin";
+    EXPECT_FALSE(text_cache_current(c, c.origin, 26, c.settings, stamp_of)) << "pixel size";
+    for (size_t i = 0; i < c.settings.size(); ++i) {
+        for (std::optional<std::string> v : {std::optional<std::string>("other"),
+                                             std::optional<std::string>(), // unset
+                                             std::optional<std::string>("")}) {
+            auto settings = c.settings;
+            if (settings[i].value == v)
+                continue;
+            settings[i].value = v;
+            EXPECT_FALSE(text_cache_current(c, c.origin, 13, settings, stamp_of))
+                << settings[i].name;
+        }
+    }
+    const std::vector<std::function<void(FileStamp &)>> changes = {
+        [](FileStamp &s) { s.kind = FileStamp::Kind::other; },
+        [](FileStamp &s) { s.device++; },
+        [](FileStamp &s) { s.inode++; },
+        [](FileStamp &s) { s.size++; },
+        [](FileStamp &s) { s.mtime_ns++; },
+        [](FileStamp &s) { s.ctime_ns++; },
+    };
+    for (const Source &s : c.sources) {
+        for (size_t k = 0; k < changes.size(); ++k) {
+            const FileStamp before = disk[s.path];
+            changes[k](disk[s.path]);
+            EXPECT_FALSE(text_cache_current(c, c.origin, 13, c.settings, stamp_of))
+                << s.path << " change " << k;
+            disk[s.path] = before;
+        }
+    }
+    disk["/home/u/.fonts.conf"] = some_stamp(12); // a file appears where there was none
+    EXPECT_FALSE(text_cache_current(c, c.origin, 13, c.settings, stamp_of));
+}
+
+TEST(TextCacheChecks, StampsOfRecentChangesAreNotSettled) {
+    const int64_t now = 1'800'000'000'000'000'000;
+    const int64_t second = 1'000'000'000;
+    auto sources = [](int64_t mtime, int64_t ctime) {
+        return std::vector<Source>{{"a", {FileStamp::Kind::file, 1, 2, 3, mtime, ctime}},
+                                   {"gone", FileStamp{}}};
+    };
+    EXPECT_TRUE(stamps_settled(sources(now - 5 * second, now - 3 * second), now, 2 * second));
+    EXPECT_FALSE(stamps_settled(sources(now - 5 * second, now - second), now, 2 * second));
+    // mtime can be set to anything, ctime cannot: a file dated into the future still settles.
+    EXPECT_TRUE(stamps_settled(sources(now + 100 * second, now - 3 * second), now, 2 * second));
+}
+
+// Environment variables set for one test and put back after it.
+class Env {
+public:
+    void set(const char *name, const std::string &value) {
+        save(name);
+        ::setenv(name, value.c_str(), 1);
+    }
+    void unset(const char *name) {
+        save(name);
+        ::unsetenv(name);
+    }
+    ~Env() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second)
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                ::unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    void save(const char *name) {
+        const char *v = std::getenv(name);
+        saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+class Scratch {
+public:
+    Scratch() {
+        std::string t = (fs::temp_directory_path() / "barpic-cache-XXXXXX").string();
+        path_ = ::mkdtemp(t.data());
+    }
+    ~Scratch() { fs::remove_all(path_); }
+    const fs::path &path() const { return path_; }
+    fs::path operator/(const std::string &name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+std::string read_file(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const fs::path &p, const std::string &bytes) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST(TextCacheFiles, TheFolderFollowsTheXdgRulesAndTheSwitch) {
+    Env env;
+    env.unset("BARPIC_CACHE");
+    env.set("HOME", "/home/u");
+    env.set("XDG_CACHE_HOME", "/var/cache/u");
+    EXPECT_EQ(text_cache_folder(), "/var/cache/u/barpic");
+    env.set("XDG_CACHE_HOME", "relative/cache"); // to be ignored
+    EXPECT_EQ(text_cache_folder(), "/home/u/.cache/barpic");
+    env.unset("XDG_CACHE_HOME");
+    EXPECT_EQ(text_cache_folder(), "/home/u/.cache/barpic");
+    env.set("BARPIC_CACHE", "1");
+    EXPECT_EQ(text_cache_folder(), "/home/u/.cache/barpic");
+    env.set("BARPIC_CACHE", "0");
+    EXPECT_EQ(text_cache_folder(), std::nullopt);
+    env.unset("BARPIC_CACHE");
+    env.unset("HOME");
+    EXPECT_EQ(text_cache_folder(), std::nullopt);
+    EXPECT_EQ(text_cache_file("/c/barpic", 26), "/c/barpic/text-26px");
+}
+
+TEST(TextCacheFiles, StampsTellFilesFoldersAndAbsenceApartAndSeeReplacement) {
+    Scratch dir;
+    const std::string file = (dir / "f").string();
+    EXPECT_EQ(stamp_file(file).kind, FileStamp::Kind::absent);
+    write_file(file, "one");
+    const FileStamp first = stamp_file(file);
+    EXPECT_EQ(first.kind, FileStamp::Kind::file);
+    EXPECT_EQ(first.size, 3u);
+    EXPECT_EQ(stamp_file(file), first);
+    EXPECT_EQ(stamp_file(dir.path().string()).kind, FileStamp::Kind::folder);
+    // Replaced by a file of the same size and, as far as a coarse clock can tell, the same time.
+    write_file(dir / "g", "two");
+    fs::rename(dir / "g", file);
+    EXPECT_NE(stamp_file(file), first);
+}
+
+TEST(TextCacheFiles, WrittenWholeIntoNewPrivateFoldersOrNotAtAll) {
+    Scratch dir;
+    const std::string folder = (dir / "a/b/barpic").string();
+    const std::string file = text_cache_file(folder, 13);
+    const std::string bytes = encode_text_cache(sample_cache());
+    write_text_cache(folder, file, bytes);
+    EXPECT_EQ(read_text_cache(file), bytes);
+    EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+        << "no temporary file left";
+    EXPECT_EQ(read_text_cache(folder + "/text-26px"), std::nullopt);
+
+    // A folder that cannot be made (a file is in the way): nothing happens, nothing is thrown.
+    write_file(dir / "plain", "x");
+    const std::string blocked = (dir / "plain/barpic").string();
+    write_text_cache(blocked, text_cache_file(blocked, 13), bytes);
+    EXPECT_EQ(read_file(dir / "plain"), "x");
+    EXPECT_EQ(read_text_cache(text_cache_file(blocked, 13)), std::nullopt);
+}
+
+TEST(TextCacheFiles, ConcurrentWritersLeaveOneWholeCache) {
+    Scratch dir;
+    const std::string folder = (dir / "barpic").string();
+    const std::string file = text_cache_file(folder, 13);
+    std::vector<std::string> versions;
+    for (int i = 0; i < 4; ++i) {
+        TextCache c = sample_cache();
+        for (int k = 0; k < 200 * (i + 1); ++k)
+            c.glyphs[char32_t(0x4E00 + k)] = {true, 0, 12, 832, 13, 13, std::vector<uint8_t>(26)};
+        versions.push_back(encode_text_cache(c));
+    }
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 8; ++i)
+        writers.emplace_back([&, i] {
+            for (int k = 0; k < 50; ++k)
+                write_text_cache(folder, file, versions[size_t(i + k) % versions.size()]);
+        });
+    int reads = 0;
+    for (int k = 0; k < 2000; ++k) {
+        if (auto bytes = read_text_cache(file)) {
+            ASSERT_TRUE(decode_text_cache(*bytes)) << "a reader saw part of a cache";
+            ++reads;
+        }
+    }
+    for (auto &t : writers)
+        t.join();
+    EXPECT_GT(reads, 0);
+    const auto last = read_text_cache(file);
+    ASSERT_TRUE(last);
+    EXPECT_NE(std::find(versions.begin(), versions.end(), *last), versions.end());
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+// The renderer with a cache folder of its own, for each state that a cache can be in.
+class CachedText : public testing::Test {
+protected:
+    void SetUp() override {
+        env_.set("XDG_CACHE_HOME", scratch_.path().string());
+        env_.unset("BARPIC_CACHE");
+        env_.unset("BARPIC_FONT");
+    }
+    std::string cache_file(int pixel_size = 13) const {
+        return text_cache_file((scratch_ / "barpic").string(), pixel_size);
+    }
+
+    // The picture as rows of '0' and '1', and the work it took.
+    struct Drawn {
+        std::vector<std::string> rows;
+        int advance = 0;
+        FontWork work;
+        bool operator==(const Drawn &o) const { return rows == o.rows && advance == o.advance; }
+    };
+    static Drawn draw(const std::string &text, int pixel_size = 13) {
+        Drawn d;
+        {
+            auto renderer = make_freetype_text(&d.work);
+            Canvas canvas(*renderer);
+            d.advance = renderer->print(canvas, 3, 2, text, pixel_size);
+            for (int y = 0; y < 2 + 2 * pixel_size; ++y) {
+                std::string row;
+                for (int x = 0; x < 3 + d.advance + 4; ++x)
+                    row += canvas.black(x, y) ? '1' : '0';
+                d.rows.push_back(row);
+            }
+        } // the cache is written when the renderer ends, as at the end of a run
+        return d;
+    }
+    static Drawn uncached(const std::string &text, int pixel_size = 13) {
+        Env off;
+        off.set("BARPIC_CACHE", "0");
+        return draw(text, pixel_size);
+    }
+    // Sources made by a test need the settle time before a cache may be written from them.
+    static void wait_until_settled() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    }
+
+    Scratch scratch_;
+    Env env_;
+};
+
+TEST_F(CachedText, AWarmCacheDrawsTheSamePixelsWithoutFontWork) {
+    const std::string text = "4901234567894";
+    const Drawn reference = uncached(text);
+    EXPECT_FALSE(fs::exists(scratch_ / "barpic")) << "BARPIC_CACHE=0 writes nothing";
+    ASSERT_GT(reference.advance, 0);
+
+    const Drawn cold = draw(text);
+    EXPECT_EQ(cold, reference);
+    EXPECT_EQ(cold.work.searches, 1);
+    ASSERT_TRUE(fs::exists(cache_file()));
+
+    const Drawn warm = draw(text);
+    EXPECT_EQ(warm, reference);
+    EXPECT_EQ(warm.work.searches, 0);
+    EXPECT_EQ(warm.work.faces, 0);
+    EXPECT_EQ(warm.work.glyphs, 0);
+
+    // A new character: FreeType renders that one only, from the cached font choice.
+    const Drawn more = draw(text + "X");
+    EXPECT_EQ(more, uncached(text + "X"));
+    EXPECT_EQ(more.work.searches, 0);
+    EXPECT_EQ(more.work.faces, 1);
+    EXPECT_EQ(more.work.glyphs, 1);
+    EXPECT_EQ(draw("X" + text).work.faces, 0);
+}
+
+TEST_F(CachedText, ShiftJisAndEachPixelSizeUseTheCacheToo) {
+    const std::string sjis = "\x83\x65\x83\x58\x83\x67 \x82\x50\x82\x51"; // テスト １２
+    for (int size : {13, 26}) {
+        SCOPED_TRACE(size);
+        const Drawn reference = uncached(sjis, size);
+        EXPECT_EQ(draw(sjis, size), reference);
+        const Drawn warm = draw(sjis, size);
+        EXPECT_EQ(warm, reference);
+        EXPECT_EQ(warm.work.faces, 0);
+        EXPECT_EQ(draw("テスト １２", size), reference) << "the UTF-8 text shares the glyphs";
+    }
+    EXPECT_TRUE(fs::exists(cache_file(13)));
+    EXPECT_TRUE(fs::exists(cache_file(26)));
+}
+
+TEST_F(CachedText, ABrokenCacheCostsTimeOnlyAndIsWrittenAfresh) {
+    const std::string text = "CODE39*";
+    const Drawn reference = uncached(text);
+    draw(text);
+    const std::string good = read_file(cache_file());
+    ASSERT_TRUE(decode_text_cache(good));
+
+    std::string corrupt = good;
+    corrupt[corrupt.size() - 20] = char(corrupt[corrupt.size() - 20] ^ 0x10); // a glyph's bits
+    std::string foreign = good;
+    foreign[18] = 9; // the format version
+    const std::pair<const char *, std::string> states[] = {
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"empty", ""},
+        {"corrupt", corrupt},
+        {"foreign", foreign},
+        {"not a cache", "GIF89a"},
+    };
+    for (const auto &[name, bytes] : states) {
+        SCOPED_TRACE(name);
+        write_file(cache_file(), bytes);
+        const Drawn d = draw(text);
+        EXPECT_EQ(d, reference);
+        EXPECT_EQ(d.work.searches, 1);
+        EXPECT_EQ(read_file(cache_file()), good);
+    }
+    // A folder in the cache file's place cannot be replaced: still the same picture.
+    fs::remove(cache_file());
+    fs::create_directory(cache_file());
+    EXPECT_EQ(draw(text), reference);
+}
+
+TEST_F(CachedText, AnUnwritableCacheCostsTimeOnly) {
+    write_file(scratch_ / "file", "");
+    env_.set("XDG_CACHE_HOME", (scratch_ / "file").string());
+    const std::string text = "1234";
+    const Drawn reference = uncached(text);
+    for (int run = 0; run < 2; ++run) {
+        const Drawn d = draw(text);
+        EXPECT_EQ(d, reference);
+        EXPECT_EQ(d.work.searches, 1);
+    }
+}
+
+TEST_F(CachedText, AFontFileReplacedUnderTheSameNameIsSeen) {
+    const std::string font = (scratch_ / "font.ttf").string();
+    env_.set("BARPIC_FONT", font);
+    fs::copy_file(ipa_gothic, font);
+    const std::string text = "ABC 123";
+    const Drawn ipa = uncached(text);
+    // A fresh font file is not trusted for a cache until a clock tick cannot hide a change.
+    draw(text);
+    EXPECT_FALSE(fs::exists(cache_file()));
+    wait_until_settled();
+    EXPECT_EQ(draw(text), ipa);
+    ASSERT_TRUE(fs::exists(cache_file()));
+    ASSERT_EQ(draw(text).work.faces, 0);
+
+    fs::copy_file(dejavu_mono, font, fs::copy_options::overwrite_existing); // in place
+    const Drawn dejavu = uncached(text);
+    ASSERT_NE(dejavu, ipa) << "the two fonts must draw differently for this test to tell";
+    const Drawn after = draw(text);
+    EXPECT_EQ(after, dejavu);
+    EXPECT_EQ(after.work.faces, 1);
+
+    env_.set("BARPIC_FONT", (scratch_ / "elsewhere.ttf").string());
+    fs::copy_file(ipa_gothic, scratch_ / "elsewhere.ttf");
+    EXPECT_EQ(draw(text), ipa) << "another BARPIC_FONT is another choice";
+}
+
+TEST_F(CachedText, AChangedFontconfigConfigurationIsSeen) {
+    // A configuration of the test's own that knows one font folder, then two: the search's
+    // choice changes from DejaVu to IPAGothic, and the cache must not keep the first.
+    // In a folder of its own: the folder is a source too, and the caches go beside it.
+    fs::create_directory(scratch_ / "conf");
+    const fs::path conf = scratch_ / "conf/fonts.conf";
+    auto configure = [&](std::vector<std::string> folders) {
+        std::string xml = "<?xml version=\"1.0\"?>\n<fontconfig>\n";
+        for (const auto &f : folders)
+            xml += "  <dir>" + f + "</dir>\n";
+        // No cache folder: fontconfig scans the two folders each time, and the configuration
+        // file is the one thing that changes.
+        xml += "</fontconfig>\n";
+        write_file(conf, xml);
+    };
+    env_.set("FONTCONFIG_FILE", conf.string());
+    configure({"/usr/share/fonts/truetype/dejavu"});
+    const std::string text = "ABC 123";
+    const Drawn dejavu = uncached(text);
+    wait_until_settled();
+    EXPECT_EQ(draw(text), dejavu);
+    ASSERT_EQ(draw(text).work.searches, 0) << "settled: the cache is in use";
+
+    configure({"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/opentype/ipafont-gothic"});
+    const Drawn ipa = uncached(text);
+    ASSERT_NE(ipa, dejavu);
+    const Drawn after = draw(text);
+    EXPECT_EQ(after, ipa);
+    EXPECT_EQ(after.work.searches, 1);
+
+    env_.set("FONTCONFIG_FILE", (scratch_ / "none.conf").string());
+    EXPECT_EQ(draw(text).work.searches, 1) << "another FONTCONFIG_FILE is another search";
+}
+
+} // namespace
+} // namespace barpic
