@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <map>
 #include <pthread.h>
+#include <set>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -182,7 +183,10 @@ public:
         if (target.find('\0') != std::string::npos)
             throw RunError(Fault::cannot_create,
                            "cannot create " + quoted_path(target) + ": " + os_error(EINVAL));
-        check_target(target);
+        if (check_target(target))
+            absent_.insert(target);
+        else
+            absent_.erase(target);
         if (unnamed_ && proc_fds_available()) {
             // In the target's folder, so that the rename stays within one file system.
             std::string folder(folder_prefix(target, "/"));
@@ -270,14 +274,19 @@ public:
         replaced.earlier = temp_path; // allocated before anything moves
         const char *from = temp_path.c_str();
         const char *to = target.c_str();
-        for (int attempt = 0; attempt < 100; ++attempt) {
+        // A target that was absent when its file was begun is most likely absent still: a batch
+        // into a fresh folder saves the swap that would fail.
+        bool swap = absent_.erase(target) == 0;
+        for (int attempt = 0; attempt < 100; ++attempt, swap = true) {
             // An earlier target swaps places with the new file and is removed after the commit:
             // there is a target at every instant, the earlier one can be put back, and ext4 does
             // not force the new file out to disk as it does when a rename replaces a file.
-            if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0)
-                return replaced;
-            if (errno != ENOENT)
-                break;
+            if (swap) {
+                if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0)
+                    return replaced;
+                if (errno != ENOENT)
+                    break;
+            }
             if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
                 forget(temp_path);
                 replaced.created = true;
@@ -335,16 +344,19 @@ public:
 
 private:
     // Stops short of writing anything when the target cannot become the file: a folder there
-    // (which a swap would move aside), or a name the folder cannot hold.
-    static void check_target(const std::string &target) {
+    // (which a swap would move aside), or a name the folder cannot hold. True when there is no
+    // target yet.
+    static bool check_target(const std::string &target) {
         struct stat st {};
         if (::lstat(target.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode))
                 throw replace_failed(target, EISDIR);
-        } else if (errno != ENOENT) {
+            return false;
+        }
+        if (errno != ENOENT)
             throw RunError(Fault::cannot_create,
                            "cannot create " + quoted_path(target) + ": " + os_error(errno));
-        }
+        return true;
     }
 
     static RunError replace_failed(const std::string &target, int err) {
@@ -371,6 +383,7 @@ private:
 
     bool unnamed_;
     std::map<int, std::string> open_; // descriptor: its temporary file's name, "" if unnamed
+    std::set<std::string> absent_;    // targets that did not exist when their file was begun
     sigset_t held_{};
 };
 
