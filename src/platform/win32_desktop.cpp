@@ -21,7 +21,7 @@ namespace {
 constexpr int open_attempts = 10;
 constexpr DWORD open_retry_ms = 20;
 
-// The clipboard's owner: a message-only window, the counterpart of the hidden drawing form.
+// The clipboard's owner: OpenClipboard needs a window, and a message-only one is never shown.
 class OwnerWindow {
 public:
     OwnerWindow()
