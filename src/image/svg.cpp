@@ -1,5 +1,7 @@
 #include "image/svg.hpp"
 
+#include "job/chars.hpp"
+
 #include <cstdint>
 #include <map>
 #include <utility>
@@ -24,55 +26,6 @@ std::string millimetres(long long pixels, int dpi) {
         s += "." + digits;
     }
     return s + "mm";
-}
-
-void append_utf8(std::string &out, char32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
-// The code point of the UTF-8 sequence at s[i], advancing i; U+FFFD for a byte that starts no
-// valid sequence.
-char32_t next_code_point(const std::string &s, size_t &i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-        ++i;
-        return c;
-    }
-    const int n = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
-    if (n == 0 || i + size_t(n) >= s.size()) {
-        ++i;
-        return U'\uFFFD';
-    }
-    char32_t cp = c & (0x3F >> n);
-    for (int k = 1; k <= n; ++k) {
-        const auto t = static_cast<unsigned char>(s[i + size_t(k)]);
-        if ((t & 0xC0) != 0x80) {
-            ++i;
-            return U'\uFFFD';
-        }
-        cp = (cp << 6) | (t & 0x3F);
-    }
-    static constexpr char32_t least[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return U'\uFFFD';
-    }
-    i += size_t(n) + 1;
-    return cp;
 }
 
 // Character data of XML 1.0: markup characters escaped, and characters that XML cannot hold at

@@ -42,4 +42,10 @@ std::string escaped(std::string_view text, bool utf8);
 // A path as a diagnostic names it: escaped, in double quotes.
 std::string quoted_path(std::string_view path);
 
+// The code point of the UTF-8 sequence at s[i], advancing i past it; U+FFFD, advancing one byte,
+// where no valid sequence starts.
+char32_t next_code_point(std::string_view s, size_t &i);
+// Appends the code point as UTF-8.
+void append_utf8(std::string &out, char32_t cp);
+
 } // namespace barpic

@@ -157,30 +157,11 @@ Search find_font(FontWork &work) {
 std::u32string decode(std::string_view text) {
     std::u32string out;
     if (is_valid_utf8(text)) {
-        for (size_t i = 0; i < text.size();) {
-            auto c = static_cast<unsigned char>(text[i]);
-            int n = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-            char32_t cp = n == 0 ? c : c & (0x3F >> n);
-            for (int k = 1; k <= n; ++k)
-                cp = (cp << 6) | (static_cast<unsigned char>(text[i + size_t(k)]) & 0x3F);
-            out += cp;
-            i += size_t(n) + 1;
-        }
+        for (size_t i = 0; i < text.size();)
+            out += next_code_point(text, i);
         return out;
     }
     return decode_cp932(text);
-}
-
-void append_utf8(std::string &out, char32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-        return;
-    }
-    const int n = cp < 0x800 ? 1 : cp < 0x10000 ? 2 : 3;
-    static constexpr char32_t lead[] = {0, 0xC0, 0xE0, 0xF0};
-    out += char(lead[n] | (cp >> (6 * n)));
-    for (int k = n - 1; k >= 0; --k)
-        out += char(0x80 | ((cp >> (6 * k)) & 0x3F));
 }
 
 class FreetypeText : public TextRenderer {
