@@ -4,6 +4,7 @@
 #include "cli/command_line.hpp"
 #include "job/batch.hpp"
 #include "job/run.hpp"
+#include "serve/serve.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -156,6 +157,10 @@ OwnedServices make_system_services(std::ostream &diagnostics) {
 int run_command_line(int argc, char **argv, std::ostream &out, std::ostream &err,
                      const MakeServices &make) noexcept {
     try {
+        // The server is a command of its own, with options of its own; a parameter file named
+        // serve is ./serve.
+        if (argc > 1 && std::string_view(argv[1]) == "serve")
+            return run_serve(argc - 1, argv + 1, out, err);
         CommandLine line;
         try {
             line = parse_command_line(argc, argv);

@@ -7,6 +7,7 @@
 #include "base/run_error.hpp"
 #include "cli/command_line.hpp"
 #include "job/run.hpp"
+#include "lib/job_limits.hpp"
 #include "platform/services.hpp"
 
 #include <cmath>
@@ -225,6 +226,10 @@ int draw(barpic_job &job) {
 }
 
 } // namespace
+
+void set_picture_limit(barpic_job *job, long long pixels) {
+    job->line.options.max_pixels = pixels;
+}
 
 } // namespace barpic
 
