@@ -23,6 +23,7 @@ namespace {
 constexpr std::string_view usage_head = R"(Usage: barpic --code TYPE --data DATA [-o FILE] [OPTIONS]
        barpic [OPTIONS] [FILE]
        barpic --batch JOBS [OPTIONS]
+       barpic serve [--listen ADDR:PORT]... [OPTIONS]   (see barpic serve --help)
 Draws a barcode (Code 39, NW-7, JAN EAN-13/EAN-8, ITF, Code 128, GS1-128, ITF-14 or the
 convenience-store payment symbol) as a picture, BMP, PNG, SVG or ZPL:
   barpic --code jan --data 490123456789 -o label.png

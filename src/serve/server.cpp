@@ -270,6 +270,10 @@ private:
         if (ec == http::error::partial_message)
             return 0;
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+            // The parser takes the request line from the buffer once it is whole.
+            const size_t target = parser_->get().target().size();
+            if (target > 0)
+                return target > config().max_request_line ? 414 : 431;
             const std::string_view bytes(static_cast<const char *>(buffer_.data().data()),
                                          buffer_.size());
             const size_t line_end = bytes.find('\n');
@@ -502,13 +506,13 @@ private:
 };
 
 std::shared_ptr<Session> Registry::oldest_idle() {
-    std::lock_guard lock(mutex_);
+    // The sessions are held outside the lock: the last reference to one may go here, and its
+    // destructor takes the lock.
     std::shared_ptr<Session> oldest;
-    for (auto &weak : sessions_) {
-        auto s = weak.lock();
-        if (s && s->idle() && (!oldest || s->idle_since() < oldest->idle_since()))
-            oldest = std::move(s);
-    }
+    for_each([&](const std::shared_ptr<Session> &s) {
+        if (s->idle() && (!oldest || s->idle_since() < oldest->idle_since()))
+            oldest = s;
+    });
     return oldest;
 }
 
