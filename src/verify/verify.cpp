@@ -46,21 +46,37 @@ std::string shown(const LineRead &read) {
     return "\"" + out + escaped(read.text.substr(from), is_valid_utf8(read.text)) + "\"";
 }
 
-// GS1-128's element strings as the echo file has them, "(01)0491...(10)AB12": the AIs and data
-// without the parentheses, and where each AI after the first begins.
+// GS1-128's element strings as the echo file writes them, "(01)0491...(10)A\(B": an AI is "("
+// with 2 to 4 digits and ")", a backslash makes the next parenthesis, bracket or backslash data,
+// every other character is data. What a reader reports is the AIs and data run together, and
+// where each AI after the first begins (an FNC1 may stand there).
 struct ElementStrings {
     std::string data;
     std::vector<size_t> starts;
 };
 
+size_t ai_digits_at(std::string_view s, size_t i) {
+    size_t k = i + 1;
+    while (k < s.size() && k - i <= 5 && s[k] >= '0' && s[k] <= '9')
+        ++k;
+    const size_t digits = k - i - 1;
+    return s[i] == '(' && digits >= 2 && digits <= 4 && k < s.size() && s[k] == ')' ? digits : 0;
+}
+
 ElementStrings element_strings(std::string_view completed) {
     ElementStrings out;
-    for (char c : completed) {
-        if (c == '(') {
+    for (size_t i = 0; i < completed.size();) {
+        if (const size_t digits = ai_digits_at(completed, i)) {
             if (!out.data.empty())
                 out.starts.push_back(out.data.size());
-        } else if (c != ')') {
-            out.data += c;
+            out.data += completed.substr(i + 1, digits);
+            i += digits + 2;
+        } else if (completed[i] == '\\' && i + 1 < completed.size() &&
+                   std::string_view("()[]\\").find(completed[i + 1]) != std::string_view::npos) {
+            out.data += completed[i + 1];
+            i += 2;
+        } else {
+            out.data += completed[i++];
         }
     }
     return out;
