@@ -6,6 +6,7 @@
 #include "verify/read.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace barpic {
@@ -120,6 +121,9 @@ std::string verify_lines(std::span<const ScanLine> lines, ReadAs as, std::string
     for (const ScanLine &line : lines) {
         const LineRead read = read_line(as, line.runs);
         const std::string where = "--verify: row " + std::to_string(line.row) + " of the picture";
+        // A line that reads nothing at all names only why.
+        if (!read.ok() && read.text.empty() && read.fnc1.empty())
+            return where + ": " + read.failure + "; the data is " + shown(completed);
         if (!read.ok())
             return where + " reads " + shown(read) + ", then " + read.failure + "; the data is " +
                    shown(completed);
@@ -176,21 +180,25 @@ std::string verify_raster(const Picture &picture, const Symbol &symbol, int scal
     return "";
 }
 
-std::string verify_vector(const Symbol &symbol, double mm_per_pixel, double reduction, ReadAs as,
+std::string verify_vector(const Symbol &symbol, int scale, int bar_reduction, ReadAs as,
                           std::string_view completed) {
     const double width = std::max(to_pixel(symbol.width), 0);
+    // The SVG writes each bar's width less the reduction in 1× pixels, in the shortest digits
+    // that read back as that: the edge lands a rounding error off the dot.
+    const double reduction = double(bar_reduction) / scale;
+    const auto dot = [&](double x) { return std::floor(x * scale + 0.5); };
     std::vector<ScanLine> lines;
     for (const Band &band : scan_bands(symbol)) {
-        ScanLine line{band.top, {}};
+        ScanLine line{band.top * scale, {}};
         double x = 0;
         for (const auto &[first, end] : band.bars) {
-            const double from = std::min<double>(first, width);
-            const double to = std::min<double>(end - reduction, width);
-            line.runs.push_back((from - x) * mm_per_pixel);
-            line.runs.push_back((to - from) * mm_per_pixel);
+            const double from = dot(std::min<double>(first, width));
+            const double to = std::max(dot(std::min<double>(end - reduction, width)), from);
+            line.runs.push_back(from - x);
+            line.runs.push_back(to - from);
             x = to;
         }
-        line.runs.push_back((width - x) * mm_per_pixel);
+        line.runs.push_back(dot(width) - x);
         lines.push_back(std::move(line));
     }
     return verify_lines(lines, as, completed);
