@@ -107,7 +107,8 @@ std::string qr_shown(std::string_view bytes, int eci) {
     std::string out;
     if (eci == 26 || (eci != -1 && eci != 3 && eci != 20))
         return std::string(bytes);
-    if (eci == 20) {
+    // Without an ECI, Japanese readers take bytes as Shift_JIS; bytes that are not, as ISO-8859-1.
+    if (eci == 20 || eci == -1) {
         if (auto cps = shift_jis_code_points(bytes)) {
             for (char32_t cp : *cps)
                 append_utf8(out, cp);
@@ -155,23 +156,25 @@ QrText qr_text(std::string_view data, int eci, bool kanji, bool micro, Findings 
         return out;
     }
 
-    // The narrowest character set that holds every character as a reader shows it.
-    bool all_kanji = true, all_shift_jis = true;
+    // The narrowest character set that holds every character as a reader shows it. A reader that
+    // takes bytes as Shift_JIS (with ECI 20, or guessing without one) may show the backslash as
+    // a yen sign and the tilde as an overline (zbar does, in a symbol with any Kanji): text with
+    // either and any character beyond ASCII is UTF-8.
+    bool has_kanji = false, has_half_width = false, all_shift_jis = true, yen_risk = false;
     for (char32_t cp : cps) {
+        yen_risk = yen_risk || cp == U'\\' || cp == U'~';
         if (cp < 0x80)
             continue;
         const QrShiftJis *e = by_code_point(cp);
-        const bool jis = e && e->kanji;
-        all_kanji = all_kanji && jis;
-        all_shift_jis = all_shift_jis && (jis || half_width_kana(cp));
+        has_kanji = has_kanji || (e && e->kanji);
+        has_half_width = has_half_width || half_width_kana(cp);
+        all_shift_jis = all_shift_jis && ((e && e->kanji) || half_width_kana(cp));
     }
     if (eci == -1) {
-        if (all_kanji && kanji)
-            eci = -1;
-        else if (all_shift_jis)
-            eci = 20;
-        else
+        if (!all_shift_jis || (yen_risk && (has_kanji || has_half_width)))
             eci = 26;
+        else if (has_half_width || (has_kanji && !kanji))
+            eci = 20;
     } else if ((eci == 20 && !all_shift_jis) ||
                (eci == 3 &&
                 std::any_of(cps.begin(), cps.end(), [](char32_t c) { return c > 0xFF; }))) {

@@ -240,12 +240,21 @@ int32_t shift_jis_pair(int code) {
     return -1;
 }
 
-// Bytes as the character set of the ECI shows them: ISO-8859-1 without an ECI and for ECI 3,
-// Shift_JIS for 20, UTF-8 for 26; other character sets are kept as bytes.
+// Bytes as the character set of the ECI shows them: Shift_JIS for 20, and without an ECI where
+// they are Shift_JIS (as Japanese readers take them), else ISO-8859-1, as for ECI 3; UTF-8 for 26;
+// other character sets are kept as bytes.
 bool show(std::string &out, const std::string &bytes, int eci) {
     if (eci == 26 || (eci != -1 && eci != 3 && eci != 20)) {
         out += bytes;
         return true;
+    }
+    if (eci == -1) {
+        std::string shift_jis;
+        if (show(shift_jis, bytes, 20)) {
+            out += shift_jis;
+            return true;
+        }
+        eci = 3;
     }
     for (size_t i = 0; i < bytes.size(); ++i) {
         const int b = static_cast<unsigned char>(bytes[i]);
@@ -468,8 +477,9 @@ QrRead read_model2(const ModuleGrid &grid) {
     for (int a = 0; a < centres; ++a)
         for (int b = 0; b < centres; ++b) {
             const int cy = row.alignment[size_t(a)], cx = row.alignment[size_t(b)];
-            if (r.function.dark(cy, cx))
-                continue; // under a finder pattern
+            // None where a finder pattern and its separator lie.
+            if ((cy < 9 && cx < 9) || (cy < 9 && cx > n - 10) || (cy > n - 10 && cx < 9))
+                continue;
             for (int dy = -2; dy <= 2; ++dy)
                 for (int dx = -2; dx <= 2; ++dx) {
                     const int d = std::abs(dy) > std::abs(dx) ? std::abs(dy) : std::abs(dx);
