@@ -22,9 +22,9 @@
  * "strict"), 69 no font for the text line, 70 an internal error or no memory.
  *
  * Threads: every function may be called from several threads at once on different jobs; a job
- * is used by one thread at a time. The only state that jobs share is the text line's renderer
- * (the font and the glyphs drawn so far), which a lock guards and which lives until the process
- * ends. The library writes no file: the per-user text cache is read when current, never written.
+ * is used by one thread at a time. Jobs share no state while they draw: each takes a text
+ * renderer (the font and the glyphs drawn so far) that no other job is using, from a pool that
+ * holds as many as were ever drawn at once and lives until the process ends. The library writes no file: the per-user text cache is read when current, never written.
  *
  * Strings that a job returns stay valid until the next barpic_job_set, barpic_job_set_data,
  * barpic_job_draw or barpic_job_free of that job. A job argument is never NULL, but for

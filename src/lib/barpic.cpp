@@ -10,6 +10,7 @@
 #include "platform/services.hpp"
 
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <sstream>
@@ -42,33 +43,55 @@ namespace barpic {
 
 namespace {
 
-// The one renderer of the process, so that the font is found and each glyph drawn once however
-// many jobs print a text line. FreeType's objects are not to be used by two threads at once: a
-// lock holds each call. Never destroyed, so that no thread still drawing at exit finds it gone.
-class SharedText : public TextRenderer {
+// The text renderers of the process: a job takes one that no other job is using, or a new one,
+// and gives it back when done. Each renderer finds the font and draws a glyph once, and threads
+// that draw at once never wait for each other's glyphs (FreeType's objects are not to be shared
+// between threads); there are never more renderers than jobs drawn at once. Never destroyed, so
+// that no thread still drawing at exit finds it gone.
+class TextPool {
 public:
-    int advance(std::string_view text, int pixel_size) override {
-        std::lock_guard lock(mutex_);
-        return renderer_->advance(text, pixel_size);
+    std::unique_ptr<TextRenderer> take() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                std::unique_ptr<TextRenderer> text = std::move(idle_.back());
+                idle_.pop_back();
+                return text;
+            }
+        }
+        return make_system_text();
     }
-    void draw(Picture &picture, int x, int y, std::string_view text, int pixel_size) override {
-        std::lock_guard lock(mutex_);
-        renderer_->draw(picture, x, y, text, pixel_size);
-    }
-    std::string characters(std::string_view text) override {
-        std::lock_guard lock(mutex_);
-        return renderer_->characters(text);
+    void give_back(std::unique_ptr<TextRenderer> text) noexcept {
+        try {
+            std::lock_guard lock(mutex_);
+            idle_.push_back(std::move(text));
+        } catch (...) {
+            // Without room to keep it, the renderer goes: a later job makes another.
+        }
     }
 
 private:
     std::mutex mutex_;
-    std::unique_ptr<TextRenderer> renderer_ = make_system_text();
+    std::vector<std::unique_ptr<TextRenderer>> idle_;
 };
 
-TextRenderer &shared_text() {
-    static SharedText *text = new SharedText;
-    return *text;
+TextPool &text_pool() {
+    static TextPool *pool = new TextPool;
+    return *pool;
 }
+
+// One job's renderer, back in the pool when the job is done.
+class PooledText {
+public:
+    PooledText() : text_(text_pool().take()) {}
+    ~PooledText() { text_pool().give_back(std::move(text_)); }
+    PooledText(const PooledText &) = delete;
+    PooledText &operator=(const PooledText &) = delete;
+    TextRenderer &operator*() const { return *text_; }
+
+private:
+    std::unique_ptr<TextRenderer> text_;
+};
 
 // A library job has no file, no clipboard and no message box: the options that would reach them
 // are refused before a draw, so a call here is a fault of barpic's own.
@@ -182,7 +205,8 @@ int draw(barpic_job &job) {
     std::string picture;
     PictureOut out(picture);
     const std::unique_ptr<PngEncoder> png = make_system_png_encoder();
-    Services services{files, shared_text(), clipboard, messages, diagnostics, out, *png};
+    const PooledText text;
+    Services services{files, *text, clipboard, messages, diagnostics, out, *png};
 
     Symbol kept;
     int scale = 1;
