@@ -54,6 +54,13 @@ extern "C" {
 /* The library's version, "0.2.0" say: the command line's `barpic --version`. */
 BARPIC_API const char *barpic_version(void);
 
+/* The code types that "code" takes, index 0 to barpic_code_type_count() - 1: each its name
+ * ("jan", the value of "code"), with its number (the code_type of a parameter file, which "code"
+ * takes as well) in *number and its title ("JAN (EAN-13 or EAN-8)") in *title; NULL past them.
+ * number and title may be NULL. */
+BARPIC_API size_t barpic_code_type_count(void);
+BARPIC_API const char *barpic_code_type(size_t index, int *number, const char **title);
+
 typedef struct barpic_job barpic_job;
 
 /* A job with no options set; NULL when there is no memory for it. */
@@ -107,7 +114,8 @@ BARPIC_API const char *barpic_job_completed(const barpic_job *job, size_t *size)
 /* For a caller that draws the symbol itself (its own PDF, label language or canvas): the symbol
  * at 1x, in pixels of a picture drawn at scale 1, x to the right and y down from the top-left
  * corner. An element is a run of columns of one colour over rows [top, bottom); the elements
- * come in drawing order, a later one painting over an earlier one. */
+ * come in drawing order, a later one painting over an earlier one. A matrix symbol's elements
+ * are its runs of dark modules, a row of modules (one pixel high) at a time. */
 typedef struct barpic_element {
     int x;      /* the first column */
     int width;  /* in columns, 1 or more */

@@ -5,6 +5,7 @@
 #include "image/zpl.hpp"
 #include "job/outputs.hpp"
 #include "raster/render.hpp"
+#include "symbology/symbologies.hpp"
 #include "verify/bands.hpp"
 #include "verify/verify.hpp"
 
@@ -80,7 +81,7 @@ void read_back(const Symbol &symbol, const Picture *raster, const BarJob &job,
                const Options &options) {
     if (!options.verify)
         return;
-    const ReadAs as = read_as(int(job.code_type.to_number()));
+    const ReadAs as = find_symbology(job.code_type.to_number())->read_as;
     const std::string failure =
         raster ? verify_raster(*raster, symbol, options.scale, as, symbol.completed)
                : verify_vector(symbol, options.scale, options.bwr, as, symbol.completed);

@@ -4,9 +4,9 @@
 #include "base/run_error.hpp"
 #include "job/hand_out.hpp"
 #include "job/param_file.hpp"
-#include "symbology/encode.hpp"
 #include "symbology/findings.hpp"
 #include "symbology/module_size.hpp"
+#include "symbology/symbologies.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -24,9 +24,9 @@ void check_fields(const BarJob &job) {
     for (const Value *v :
          {&job.code_type, &job.bar_height, &job.text_sw, &job.chk_sw, &job.file_sw, &job.out_sw})
         v->to_number();
-    if (!is_code_type(job.code_type.to_number()))
+    if (!find_symbology(job.code_type.to_number()))
         throw RunError(Fault::bad_value, job.code_type.origin + ": " + job.code_type.str() +
-                                             " is not " + code_types_named);
+                                             " is not " + code_types_named());
 }
 
 // BAR.TXT in the current folder, the FILE of the command line, or standard input for "-".
@@ -126,8 +126,6 @@ void Main(BarJob &job, Services &services, const Options &asked,
     check_output(options, services.streams);
     job.cur_x = 0;
     job.q_width = 0;
-    job.max_x = 0;
-    job.max_y = 0;
 
     read(job);
     check_fields(job);
@@ -140,7 +138,12 @@ void Main(BarJob &job, Services &services, const Options &asked,
     }
 
     JobOutputs outputs(services.files);
-    const Symbol symbol = encode(job, services.text);
+    const Symbology &symbology = *find_symbology(job.code_type.to_number());
+    const Encoding encoding = symbology.encode(job);
+    report(job, encoding.findings);
+    if (encoding.failure)
+        throw *encoding.failure;
+    const Symbol symbol = lay_out(symbology, encoding.modules, job, services.text);
     if (job.file_sw == 0)
         data_write(job, outputs, symbol.completed);
     hand_out(symbol, job, options, services, outputs);

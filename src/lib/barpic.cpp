@@ -8,7 +8,9 @@
 #include "cli/command_line.hpp"
 #include "job/run.hpp"
 #include "platform/services.hpp"
+#include "symbology/symbologies.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -236,6 +238,17 @@ int draw(barpic_job &job) {
     job.completed = kept.completed;
     for (const Element &e : kept.elements)
         job.elements.push_back({e.x, e.width, e.top, e.bottom, e.dark ? 1 : 0});
+    const ModuleGrid &grid = kept.grid;
+    for (int r = 0; r < grid.rows(); ++r)
+        for (int c = 0; c < grid.columns();) {
+            int end = c;
+            while (end < grid.columns() && grid.dark(r, end))
+                ++end;
+            if (end > c)
+                job.elements.push_back(
+                    {kept.grid_x + c, end - c, kept.grid_y + r, kept.grid_y + r + 1, 1});
+            c = std::max(end, c + 1);
+        }
     for (const TextPiece &piece : kept.text) {
         job.text.push_back(services.text.characters(piece.bytes));
         job.text_at.emplace_back(piece.x, piece.y);
@@ -256,6 +269,22 @@ extern "C" {
 
 const char *barpic_version(void) {
     return BARPIC_VERSION;
+}
+
+size_t barpic_code_type_count(void) {
+    return barpic::symbologies().size();
+}
+
+const char *barpic_code_type(size_t index, int *number, const char **title) {
+    const auto all = barpic::symbologies();
+    if (index >= all.size())
+        return nullptr;
+    // The table's names and titles are string literals: NUL-terminated and never freed.
+    if (number)
+        *number = all[index].number;
+    if (title)
+        *title = all[index].title.data();
+    return all[index].name.data();
 }
 
 barpic_job *barpic_job_new(void) {
