@@ -257,6 +257,40 @@ bool none_match(std::string_view header, std::string_view etag) {
     return false;
 }
 
+namespace {
+
+std::string json_string(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\u%04x", u);
+            out += hex;
+        } else {
+            out += c; // the titles are UTF-8, which JSON takes as it is
+        }
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+std::string types_json() {
+    std::string out = "{\"types\":[";
+    for (size_t i = 0; i < barpic_code_type_count(); ++i) {
+        int number = 0;
+        const char *title = "";
+        const char *name = barpic_code_type(i, &number, &title);
+        out += std::string(i ? "," : "") + "{\"name\":" + json_string(name) +
+               ",\"number\":" + std::to_string(number) + ",\"title\":" + json_string(title) + "}";
+    }
+    return out + "]}\n";
+}
+
 std::string_view content_type(std::string_view format) {
     if (format == "bmp")
         return "image/bmp";

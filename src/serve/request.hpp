@@ -70,6 +70,11 @@ std::string entity_tag(const PictureRequest &request);
 // rule says.
 bool none_match(std::string_view if_none_match, std::string_view etag);
 
+// GET /v1/types: the library's code types as JSON, each with its name (the path's CODE), its
+// number (which the path takes too) and its title:
+// {"types":[{"name":"code39","number":0,"title":"Code 39"},...]}
+std::string types_json();
+
 // The Content-Type of a format of the path.
 std::string_view content_type(std::string_view format);
 

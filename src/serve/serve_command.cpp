@@ -18,7 +18,8 @@ Serves the pictures over HTTP/1.1, each drawn as `barpic --code CODE -o -` draws
   GET /v1/CODE.FORMAT?data=DATA&OPTION=VALUE&SWITCH...
 CODE is a name or number of --code, FORMAT bmp, png, svg or zpl; the options are the long
 options of `barpic --help` by name (scale, dpi, height, no-text, strict, ...), a switch by its
-name alone. GET /healthz answers "ok", GET /metrics the counts in Prometheus's text format.
+name alone. GET /v1/types lists the code types as JSON, GET /healthz answers "ok", GET
+/metrics the counts in Prometheus's text format.
 
 Options:
   --listen ADDR:PORT    listen on ADDR:PORT ([ADDR]:PORT for IPv6; default

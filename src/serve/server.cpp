@@ -380,7 +380,10 @@ private:
                 res_.set(http::field::content_type, "text/plain; version=0.0.4; charset=utf-8");
                 break;
             case Route::types:
-                error_response(501, "the list of code types is not served yet");
+                plain(200, types_json(),
+                      config().max_age > 0 ? "public, max-age=" + std::to_string(config().max_age)
+                                           : "no-cache");
+                res_.set(http::field::content_type, "application/json");
                 break;
             case Route::picture:
                 picture(req, target.picture);

@@ -2,6 +2,7 @@
 pipeline, dawdle, flood and never read. Each body is compared with what `barpic -o -` writes for
 the same job; each hostile case ends with a normal request answered."""
 import http.client
+import json
 import os
 import re
 import resource
@@ -191,6 +192,21 @@ def test_methods_and_routes(server):
     assert re.search(r'^barpic_requests_total\{status="200"\} \d+$', text, re.M)
     assert re.search(r'^barpic_draw_seconds_bucket\{le="\+Inf"\} \d+$', text, re.M)
     assert re.search(r"^barpic_draw_seconds_count \d+$", text, re.M)
+
+
+def test_types_are_those_of_code(server):
+    r, body = server.get("/v1/types")
+    assert r.status == 200 and r.getheader("Content-Type") == "application/json"
+    types = json.loads(body)["types"]
+    assert types and {"name": "jan", "number": 2} in [
+        {"name": t["name"], "number": t["number"]} for t in types]
+    help_text = subprocess.run([BARPIC, "--help"], capture_output=True, text=True).stdout
+    for t in types:
+        assert t["name"] in help_text and t["title"]
+        # Each is a code that the path takes, by name and by number alike.
+        by_name, _ = server.get(f"/v1/{t['name']}.svg?data=1")
+        by_number, _ = server.get(f"/v1/{t['number']}.svg?data=1")
+        assert by_name.status != 404 and by_name.status == by_number.status
 
 
 def test_nul_in_data(server):
