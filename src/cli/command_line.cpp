@@ -3,6 +3,7 @@
 #include "base/chars.hpp"
 #include "job/hand_out.hpp"
 #include "job/param_file.hpp"
+#include "symbology/module_size.hpp"
 
 #include <getopt.h>
 
@@ -126,14 +127,14 @@ constexpr OptionEntry option_table[] = {
      [](CommandLine &l, const char *) { l.options.strict = true; }},
     {"scale", 0, "N", false, "draw the whole picture N times as large (1 to 20; default 1)",
      [](CommandLine &l, const char *v) {
-         l.options.scale = bounded("scale", v, 1, 20);
+         l.options.scale = bounded("scale", v, 1, max_scale);
          l.scale_given = true;
      }},
     {"dpi", 0, "D", false,
      "the resolution written into the picture (1 to 10000; default 96);\n"
      "a module is N x 25.4 / D mm on a printer of D dpi",
      [](CommandLine &l, const char *v) {
-         l.options.dpi = bounded("dpi", v, 1, 10000);
+         l.options.dpi = bounded("dpi", v, 1, max_dpi);
          l.options.physical = true;
      }},
     {"module", 0, "MM", false,

@@ -5,6 +5,7 @@
 #include "image/zpl.hpp"
 #include "job/outputs.hpp"
 #include "raster/render.hpp"
+#include "symbology/module_size.hpp"
 #include "verify/bands.hpp"
 #include "verify/verify.hpp"
 
@@ -55,11 +56,13 @@ void check_bar_reduction(const Symbol &symbol, const Options &options) {
     if (narrowest == 0 || narrowest * options.scale - options.bwr >= 1)
         return;
     const int least = (options.bwr + 1 + narrowest - 1) / narrowest;
-    throw RunError(Fault::usage, "--bwr " + std::to_string(options.bwr) +
-                                     ": the narrowest bar is " +
-                                     std::to_string(narrowest * options.scale) + " dots at scale " +
-                                     std::to_string(options.scale) + ", which leaves none; scale " +
-                                     std::to_string(least) + " or more leaves one");
+    throw RunError(Fault::usage,
+                   "--bwr " + std::to_string(options.bwr) + ": the narrowest bar is " +
+                       std::to_string(narrowest * options.scale) + " dots at scale " +
+                       std::to_string(options.scale) + ", which leaves none; " +
+                       (least <= max_scale
+                            ? "scale " + std::to_string(least) + " or more leaves one"
+                            : "no scale up to " + std::to_string(max_scale) + " leaves one"));
 }
 
 Drawn draw(const Symbol &symbol, const Options &options, Services &services) {

@@ -141,6 +141,11 @@ void Main(BarJob &job, Services &services, const Options &asked,
 
     JobOutputs outputs(services.files);
     const Symbol symbol = encode(job, services.text);
+    // Sizes that the application bounds, at the scale drawn (--module's too).
+    Findings sizes;
+    add_symbol_size_findings(sizes, int(job.code_type.to_number()), symbol, options.scale,
+                             options.dpi);
+    report(job, sizes);
     if (job.file_sw == 0)
         data_write(job, outputs, symbol.completed);
     hand_out(symbol, job, options, services, outputs);
