@@ -95,6 +95,15 @@ TEST(BarWidthReduction, ANarrowBarLeftWithoutADotIsAUsageError) {
     EXPECT_TRUE(run.outputs().empty());
     options.format = PictureFormat::svg;
     EXPECT_EQ(test::FakeRun(test::JobSpec{0, "AB", 1}, options).status, 64);
+
+    // Past --scale 20 no scale leaves one: the advice says so instead of naming scale 101.
+    options = Options{};
+    options.scale = 20;
+    options.bwr = 100;
+    test::FakeRun beyond(test::JobSpec{0, "AB", 1, 1, 0}, options);
+    EXPECT_EQ(beyond.status, 64);
+    EXPECT_EQ(beyond.err(), "barpic: --bwr 100: the narrowest bar is 20 dots at scale 20, which "
+                            "leaves none; no scale up to 20 leaves one\n");
 }
 
 // SVG moves each bar's right edge by the same millimetres: DOTS / scale of a 1× pixel.
