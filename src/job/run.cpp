@@ -48,10 +48,14 @@ void read_parameters(BarJob &job, const Options &options, Services &services) {
 // Fields that draw a picture nobody can use, or files nobody sees.
 Findings job_findings(const BarJob &job, const Options &options) {
     Findings out;
-    if (job.bar_height.to_number() <= 0)
+    // The bars end at the row that a single-precision bar_height rounds to: under half a row
+    // they have none.
+    const double height = job.bar_height.to_number();
+    if (height < 0.5 && (height <= 0 || static_cast<float>(height) < 0.5f))
         out.add(job.bar_height.origin + ": " +
                     (job.bar_height.is_empty() ? "an empty field" : job.bar_height.str()) +
-                    " is no bar height (1 or more)",
+                    (height > 0 ? " rounds to no row of bars (1 or more)"
+                                : " is no bar height (1 or more)"),
                 job.text_sw == 0 && job.bar_height.to_number() < 0
                     ? "the picture has no bars to scan, and the text line is cut off"
                     : "the picture has no bars to scan");

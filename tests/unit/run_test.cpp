@@ -243,6 +243,15 @@ TEST(RunJob, DataThatDrawsAnEmptyOrUnreadablePictureIsWarnedAbout) {
          "BAR.TXT field 2 (bar_height): an empty field is no bar height (1 or more)",
          "the picture has no bars to scan",
          {"p.bmp"}},
+        // A height under half a row draws no bar row: the picture is white.
+        {"4,0.49,1,1,1,0,p,ABC",
+         "BAR.TXT field 2 (bar_height): 0.49 rounds to no row of bars (1 or more)",
+         "the picture has no bars to scan",
+         {"p.bmp"}},
+        {"4,1e-300,1,1,1,0,p,ABC",
+         "BAR.TXT field 2 (bar_height): 1e-300 rounds to no row of bars (1 or more)",
+         "the picture has no bars to scan",
+         {"p.bmp"}},
         {"0,-40,0,1,1,0,p,AB",
          "BAR.TXT field 2 (bar_height): -40 is no bar height (1 or more)",
          "the picture has no bars to scan, and the text line is cut off",
@@ -284,7 +293,10 @@ TEST(RunJob, DataThatDrawsAnEmptyOrUnreadablePictureIsWarnedAbout) {
     }
     // Start and stop characters at the ends are what NW-7 wants; a clipboard picture with no
     // echo file needs no name.
-    for (std::string quiet : {"1,40,1,1,1,0,p,A1D", "0,40,1,1,1,1,,AB"}) {
+    // Half a row rounds up to one, as every coordinate does; so does a height that single
+    // precision makes half a row.
+    for (std::string quiet : {"1,40,1,1,1,0,p,A1D", "0,40,1,1,1,1,,AB", "4,0.5,1,1,1,0,p,ABC",
+                              "4,0.49999999,1,1,1,0,p,ABC"}) {
         FakeRun r(quiet);
         EXPECT_EQ(r.status, 0) << quiet;
         EXPECT_EQ(r.err(), "") << quiet;
