@@ -94,14 +94,21 @@ std::string format_name(PictureFormat format) {
     return "BMP";
 }
 
+// A file name as a line of stderr shows it: escaped as every diagnostic escapes text, so that a
+// line end or an escape sequence in out_name cannot forge a line or move the terminal.
+std::string shown_name(const std::string &name) {
+    return escaped(name, is_valid_utf8(name));
+}
+
 // -v: the module in dots and millimetres, its share of the nominal module where the
 // application names one, and the symbol's size with its quiet zones.
 std::string sizes_drawn(const BarJob &job, const Symbol &symbol, const Options &options) {
     const int code = int(job.code_type.to_number());
     std::string line =
-        (job.out_sw == 1     ? std::string("the clipboard")
-         : options.to_stdout ? "standard output (" + format_name(options.format) + ")"
-                             : job.out_name + std::string(picture_extension(options.format))) +
+        (job.out_sw == 1 ? std::string("the clipboard")
+         : options.to_stdout
+             ? "standard output (" + format_name(options.format) + ")"
+             : shown_name(job.out_name + std::string(picture_extension(options.format)))) +
         ": module " + std::to_string(options.scale) + " dots, " +
         mm_text(module_mm(options.scale, options.dpi)) + " at " + std::to_string(options.dpi) +
         " dpi";

@@ -322,5 +322,17 @@ TEST(RunJob, AHugeOutNameGivesAShortDiagnostic) {
                        std::to_string(name.size() + 4) + " bytes): injected failure\n");
 }
 
+// -v names the picture as every diagnostic names text: a line end or an escape sequence in
+// out_name shows as \xNN, so that it can neither forge a line nor move the terminal.
+TEST(RunJob, VerboseEscapesTheOutName) {
+    Options options;
+    options.verbose = true;
+    FakeRun r("2,40,1,0,1,0,\"a\nbarpic: warning: forged\x1b[2J\",490123456789\r\n", options);
+    ASSERT_EQ(r.status, 0) << r.err();
+    EXPECT_EQ(r.err(), "barpic: a\\x0Abarpic: warning: forged\\x1B[2J.bmp: module 1 dots, 0.265 mm "
+                       "at 96 dpi (80 % of 0.330 mm); the symbol 32.279 x 14.817 mm with its "
+                       "quiet zones\n");
+}
+
 } // namespace
 } // namespace barpic::test
