@@ -356,10 +356,11 @@ void apply_option(CommandLine &line, std::string_view name, const char *value) {
     e.apply(changed, value);
     // Told by what the option does, so that every option of the table is judged alike: the
     // library's caller takes the picture, so no option may put it anywhere else or replace the
-    // job with another run.
+    // job with another run. An option that names a file is the command line's whatever the
+    // name, even an empty one, which changes nothing here.
     const Options &o = changed.options;
     const CommandJob *job = changed.job ? &*changed.job : nullptr;
-    if (changed.only != CommandLine::Only::run || o.to_stdout || !o.batch_file.empty() ||
+    if (e.file || changed.only != CommandLine::Only::run || o.to_stdout || !o.batch_file.empty() ||
         (job && (job->echo || job->clipboard || !job->output.empty())))
         throw UsageError{"--" + std::string(e.name) +
                          " is the command line's: the library hands the picture to its caller"};
