@@ -334,5 +334,31 @@ TEST(RunJob, VerboseEscapesTheOutName) {
                        "quiet zones\n");
 }
 
+// A diagnostic shows what a reader could not see as \xNN: a second byte-order mark (the first
+// is skipped), the C1 control that starts an escape sequence, the marks that reorder a line and
+// the line separators; other characters stay as they are.
+TEST(RunJob, DiagnosticsEscapeWhatATerminalDoesNotShow) {
+    FakeRun bom("\xEF\xBB\xBF\xEF\xBB\xBF"
+                "0,40,0,0,1,0,x,AB\r\n");
+    EXPECT_EQ(bom.status, 65);
+    EXPECT_EQ(bom.err(), "barpic: BAR.TXT field 1 (code_type): \"\\xEF\\xBB\\xBF0\" is not a "
+                         "number\n");
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\xC2\x9B"
+         "2Jb",
+         "a\\xC2\\x9B2Jb"},                                // U+009B
+        {"\xE2\x80\xAEtxt.exe", "\\xE2\\x80\\xAEtxt.exe"}, // U+202E
+        {"a\xE2\x80\xA8"
+         "b",
+         "a\\xE2\\x80\\xA8b"},                 // U+2028
+        {"\xE2\x81\xA6x", "\\xE2\\x81\\xA6x"}, // U+2066
+        {"caf\xC3\xA9 \xEF\xBC\xAD\xEF\xBC\xB3", "caf\xC3\xA9 \xEF\xBC\xAD\xEF\xBC\xB3"},
+    };
+    for (const auto &[text, shown] : cases)
+        EXPECT_EQ(escaped(text, true), shown) << shown;
+    // Not UTF-8: every byte past ASCII, as before.
+    EXPECT_EQ(escaped("\x83\x41", false), "\\x83A");
+}
+
 } // namespace
 } // namespace barpic::test
