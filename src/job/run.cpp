@@ -4,9 +4,9 @@
 #include "base/run_error.hpp"
 #include "job/hand_out.hpp"
 #include "job/param_file.hpp"
-#include "symbology/encode.hpp"
 #include "symbology/findings.hpp"
 #include "symbology/module_size.hpp"
+#include "symbology/symbologies.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -24,9 +24,9 @@ void check_fields(const BarJob &job) {
     for (const Value *v :
          {&job.code_type, &job.bar_height, &job.text_sw, &job.chk_sw, &job.file_sw, &job.out_sw})
         v->to_number();
-    if (!is_code_type(job.code_type.to_number()))
+    if (!find_symbology(job.code_type.to_number()))
         throw RunError(Fault::bad_value, job.code_type.origin + ": " + job.code_type.str() +
-                                             " is not " + code_types_named);
+                                             " is not " + code_types_named());
 }
 
 // BAR.TXT in the current folder, the FILE of the command line, or standard input for "-".
@@ -109,7 +109,7 @@ std::string sizes_drawn(const BarJob &job, const Symbol &symbol, const Options &
          : options.to_stdout
              ? "standard output (" + format_name(options.format) + ")"
              : shown_name(job.out_name + std::string(picture_extension(options.format)))) +
-        ": module " + std::to_string(options.scale) + " dots, " +
+        ": module " + std::to_string(options.scale) + (options.scale == 1 ? " dot, " : " dots, ") +
         mm_text(module_mm(options.scale, options.dpi)) + " at " + std::to_string(options.dpi) +
         " dpi";
     if (const ModuleRange *range = module_range(code); range && range->nominal > 0) {
@@ -137,8 +137,6 @@ void Main(BarJob &job, Services &services, const Options &asked,
     check_output(options, services.streams);
     job.cur_x = 0;
     job.q_width = 0;
-    job.max_x = 0;
-    job.max_y = 0;
 
     read(job);
     check_fields(job);
@@ -151,12 +149,19 @@ void Main(BarJob &job, Services &services, const Options &asked,
     }
 
     JobOutputs outputs(services.files);
-    const Symbol symbol = encode(job, services.text);
-    // Sizes that the application bounds, at the scale drawn (--module's too).
-    Findings sizes;
-    add_symbol_size_findings(sizes, int(job.code_type.to_number()), symbol, options.scale,
+    const Symbology &symbology = *find_symbology(job.code_type.to_number());
+    const Encoding encoding = symbology.encode(job);
+    if (encoding.failure) {
+        report(job, encoding.findings);
+        throw *encoding.failure;
+    }
+    const Symbol symbol = lay_out(symbology, encoding.modules, job, services.text);
+    // Sizes that the application bounds, measured on the symbol at the scale drawn (--module's
+    // too), in the one report of the encoder's findings.
+    Findings findings = encoding.findings;
+    add_symbol_size_findings(findings, int(job.code_type.to_number()), symbol, options.scale,
                              options.dpi);
-    report(job, sizes);
+    report(job, findings);
     if (job.file_sw == 0)
         data_write(job, outputs, symbol.completed);
     hand_out(symbol, job, options, services, outputs);

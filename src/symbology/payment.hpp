@@ -2,8 +2,7 @@
 // AI 91, as the GS1 Japan guideline for standard bill payment at agents lays it out.
 #pragma once
 
-#include "base/symbol.hpp"
-#include "base/text_metrics.hpp"
+#include "symbology/encoding.hpp"
 #include "symbology/findings.hpp"
 
 #include <string>
@@ -39,6 +38,6 @@ void add_payment_size_findings(Findings &findings, int width, int bar_rows, int 
 
 // code_type 7: Start C, FNC1 and 22 digit pairs; its size is checked once drawn
 // (add_symbol_size_findings).
-Symbol bar_prn_payment(BarJob &job, TextMetrics &text);
+Encoding bar_prn_payment(const BarJob &given);
 
 } // namespace barpic

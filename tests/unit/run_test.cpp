@@ -329,7 +329,7 @@ TEST(RunJob, VerboseEscapesTheOutName) {
     options.verbose = true;
     FakeRun r("2,40,1,0,1,0,\"a\nbarpic: warning: forged\x1b[2J\",490123456789\r\n", options);
     ASSERT_EQ(r.status, 0) << r.err();
-    EXPECT_EQ(r.err(), "barpic: a\\x0Abarpic: warning: forged\\x1B[2J.bmp: module 1 dots, 0.265 mm "
+    EXPECT_EQ(r.err(), "barpic: a\\x0Abarpic: warning: forged\\x1B[2J.bmp: module 1 dot, 0.265 mm "
                        "at 96 dpi (80 % of 0.330 mm); the symbol 32.279 x 14.817 mm with its "
                        "quiet zones\n");
 }
