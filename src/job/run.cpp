@@ -46,7 +46,7 @@ void read_parameters(BarJob &job, const Options &options, Services &services) {
 }
 
 // Fields that draw a picture nobody can use, or files nobody sees.
-Findings job_findings(const BarJob &job, const Options &options) {
+Findings job_findings(const BarJob &job, const Options &options, FileOps &files) {
     Findings out;
     // The bars end at the row that a single-precision bar_height rounds to: under half a row
     // they have none.
@@ -61,13 +61,22 @@ Findings job_findings(const BarJob &job, const Options &options) {
                     : "the picture has no bars to scan");
     const bool picture_file = !(job.out_sw == 1) && !options.to_stdout;
     const bool echo_file = job.file_sw == 0;
-    if (job.out_name.empty() && (picture_file || echo_file))
-        out.add(job.out_name_origin + " is empty",
-                std::string("the files are named ") +
-                    (picture_file && echo_file ? "\".bmp\" and \".txt\""
-                     : picture_file            ? "\".bmp\""
-                                               : "\".txt\"") +
+    if (!picture_file && !echo_file)
+        return out;
+    // A name that ends in a separator leaves the files only their extensions, as an empty one.
+    const bool empty = job.out_name.empty();
+    if (empty || files.ends_in_separator(job.out_name)) {
+        const std::string picture = job.out_name + std::string(picture_extension(options.format));
+        const std::string echo = job.out_name + ".txt";
+        out.add(job.out_name_origin + (empty ? " is empty"
+                                             : " " + quoted_path(job.out_name) +
+                                                   " ends in a separator and names no file"),
+                "the files are named " +
+                    (picture_file && echo_file ? quoted_path(picture) + " and " + quoted_path(echo)
+                     : picture_file            ? quoted_path(picture)
+                                               : quoted_path(echo)) +
                     ", which most systems hide");
+    }
     return out;
 }
 
@@ -141,12 +150,19 @@ void Main(BarJob &job, Services &services, const Options &asked,
     read(job);
     check_fields(job);
     check_hand_out(job, options);
-    note(job, job_findings(job, options));
+    note(job, job_findings(job, options, services.files));
     if (options.physical) {
         Findings module;
         add_module_findings(module, int(job.code_type.to_number()), options.scale, options.dpi);
         note(job, module);
     }
+
+    // Names that can never be files fail the job before it draws, in the order written.
+    if (job.file_sw == 0)
+        services.files.check_creatable(job.out_name + ".txt");
+    if (!(job.out_sw == 1) && !options.to_stdout)
+        services.files.check_creatable(job.out_name +
+                                       std::string(picture_extension(options.format)));
 
     JobOutputs outputs(services.files);
     const Symbology &symbology = *find_symbology(job.code_type.to_number());
