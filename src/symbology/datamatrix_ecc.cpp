@@ -66,13 +66,18 @@ std::vector<uint8_t> dm_add_ecc(const DmSize &size, std::vector<uint8_t> data) {
     const auto g = generator(per_block);
     const size_t n_data = data.size();
     data.resize(n_data + size_t(size.ecc_codewords));
+    // 144 × 144, the one size whose blocks differ in length, is written as readers read it
+    // (ZXing, libdmtx, zint by default): the check codewords of blocks 9 and 10 take the first
+    // two places of each round of the interleave, those of blocks 1 to 8 the next eight.
+    const size_t rotation = size.rows == 144 ? 2 : 0;
     for (size_t b = 0; b < blocks; ++b) {
         std::vector<uint8_t> block;
         for (size_t i = b; i < n_data; i += blocks)
             block.push_back(data[i]);
         const auto check = check_codewords(block, g);
+        const size_t place = (b + rotation) % blocks;
         for (size_t k = 0; k < check.size(); ++k)
-            data[n_data + b + k * blocks] = check[k];
+            data[n_data + place + k * blocks] = check[k];
     }
     return data;
 }

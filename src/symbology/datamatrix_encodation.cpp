@@ -256,11 +256,17 @@ Choice best_ending(const Plan &p, int capacity) {
             const int pending = pending_of(s);
             const int room = capacity - c;
             if (i == n) {
-                if (m == ascii || (triples(m) && pending == 0) || (m == edifact && pending == 0))
+                // The unlatch before the padding, where the reader does not return to ASCII
+                // by itself.
+                if (m == ascii)
                     consider(Ending::at_end, i, s, c);
+                else if (triples(m) && pending == 0)
+                    consider(Ending::at_end, i, s, c + (room >= 2 ? 1 : 0));
+                else if (m == edifact && pending == 0)
+                    consider(Ending::at_end, i, s, c + (room >= 3 ? 1 : 0));
                 // C40 and Text complete a triple of two values with a shift 1 (5.2.5.2 b).
                 else if ((m == c40 || m == text) && pending == 2)
-                    consider(Ending::at_end, i, s, c + 2);
+                    consider(Ending::at_end, i, s, c + 2 + (room - 2 >= 2 ? 1 : 0));
                 // An unlatch group needs three codewords left, or the reader takes its
                 // codewords for ASCII.
                 else if (m == edifact && room >= 3)

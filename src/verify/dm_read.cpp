@@ -490,7 +490,9 @@ DmRead read_dm_modules(const ModuleGrid &grid) {
         std::vector<int> block;
         for (size_t i = b; i < size_t(s->data); i += blocks)
             block.push_back(all[i]);
-        for (size_t i = size_t(s->data) + b; i < size_t(s->data) + total_check; i += blocks)
+        // In 144 × 144 the check codewords of the two short blocks come first in each round.
+        const size_t slot = s->rows == 144 ? (b + 2) % blocks : b;
+        for (size_t i = size_t(s->data) + slot; i < size_t(s->data) + total_check; i += blocks)
             block.push_back(all[i]);
         if (!block_checks(block, s->check_per_block)) {
             out.failure = "Reed-Solomon block " + std::to_string(b + 1) + " of " +
