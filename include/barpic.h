@@ -22,9 +22,9 @@
  * "strict"), 69 no font for the text line, 70 an internal error or no memory.
  *
  * Threads: every function may be called from several threads at once on different jobs; a job
- * is used by one thread at a time. The only state that jobs share is the text line's renderer
- * (the font and the glyphs drawn so far), which a lock guards and which lives until the process
- * ends. The library writes no file: the per-user text cache is read when current, never written.
+ * is used by one thread at a time. Jobs share no state while they draw: each takes a text
+ * renderer (the font and the glyphs drawn so far) that no other job is using, from a pool that
+ * holds as many as were ever drawn at once and lives until the process ends. The library writes no file: the per-user text cache is read when current, never written.
  *
  * Strings that a job returns stay valid until the next barpic_job_set, barpic_job_set_data,
  * barpic_job_draw or barpic_job_free of that job. A job argument is never NULL, but for
@@ -53,6 +53,13 @@ extern "C" {
 
 /* The library's version, "0.2.0" say: the command line's `barpic --version`. */
 BARPIC_API const char *barpic_version(void);
+
+/* The code types that "code" takes, index 0 to barpic_code_type_count() - 1: each its name
+ * ("jan", the value of "code"), with its number (the code_type of a parameter file, which "code"
+ * takes as well) in *number and its title ("JAN (EAN-13 or EAN-8)") in *title; NULL past them.
+ * number and title may be NULL. */
+BARPIC_API size_t barpic_code_type_count(void);
+BARPIC_API const char *barpic_code_type(size_t index, int *number, const char **title);
 
 typedef struct barpic_job barpic_job;
 
@@ -107,7 +114,8 @@ BARPIC_API const char *barpic_job_completed(const barpic_job *job, size_t *size)
 /* For a caller that draws the symbol itself (its own PDF, label language or canvas): the symbol
  * at 1x, in pixels of a picture drawn at scale 1, x to the right and y down from the top-left
  * corner. An element is a run of columns of one colour over rows [top, bottom); the elements
- * come in drawing order, a later one painting over an earlier one. */
+ * come in drawing order, a later one painting over an earlier one. A matrix symbol's elements
+ * are its runs of dark modules, a row of modules (one pixel high) at a time. */
 typedef struct barpic_element {
     int x;      /* the first column */
     int width;  /* in columns, 1 or more */

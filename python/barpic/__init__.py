@@ -45,6 +45,9 @@ def _load():
     int_p = ctypes.POINTER(ctypes.c_int)
     for name, result, args in [
         ("barpic_version", ctypes.c_char_p, []),
+        ("barpic_code_type_count", ctypes.c_size_t, []),
+        ("barpic_code_type", ctypes.c_char_p,
+         [ctypes.c_size_t, int_p, ctypes.POINTER(ctypes.c_char_p)]),
         ("barpic_job_new", job, []),
         ("barpic_job_free", None, [job]),
         ("barpic_job_set", ctypes.c_int, [job, ctypes.c_char_p, ctypes.c_char_p]),
@@ -74,6 +77,17 @@ _lib = _load()
 def version():
     """The library's version, as `barpic --version` shows it."""
     return _lib.barpic_version().decode()
+
+
+def code_types():
+    """The code types that `code` takes: (number, name, title) each, by number."""
+    out = []
+    for i in range(_lib.barpic_code_type_count()):
+        number = ctypes.c_int()
+        title = ctypes.c_char_p()
+        name = _lib.barpic_code_type(i, ctypes.byref(number), ctypes.byref(title))
+        out.append((number.value, name.decode(), title.value.decode()))
+    return out
 
 
 def _text(value):

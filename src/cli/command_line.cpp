@@ -3,6 +3,7 @@
 #include "base/chars.hpp"
 #include "job/hand_out.hpp"
 #include "job/param_file.hpp"
+#include "symbology/symbologies.hpp"
 
 #include <getopt.h>
 
@@ -67,14 +68,11 @@ CommandJob &job_of(CommandLine &line) {
 }
 
 int code_type_of(std::string_view text) {
-    for (const CodeTypeName &c : code_types)
-        if (text == c.name || text == std::to_string(c.code_type))
-            return c.code_type;
-    std::string names;
-    for (const CodeTypeName &c : code_types)
-        names += (names.empty() ? "" : ", ") + std::string(c.name);
-    throw UsageError{"--code: " + shown(text) + " is not a code type (" + names +
-                     ", or its number 0 to " + std::to_string(std::size(code_types) - 1) + ")"};
+    for (const Symbology &s : symbologies())
+        if (text == s.name || text == std::to_string(s.number))
+            return s.number;
+    throw UsageError{"--code: " + shown(text) + " is not a code type (" + code_names() +
+                     ", or its number 0 to " + std::to_string(symbologies().size() - 1) + ")"};
 }
 
 // One entry a option: everything about it is here, and only here.
@@ -90,8 +88,8 @@ struct OptionEntry {
 
 constexpr OptionEntry option_table[] = {
     {"code", 'c', "TYPE", false,
-     "draw one barcode, no parameter file: code39, nw7, jan, itf,\n"
-     "code128, gs1-128, itf14, payment (or the code_type, 0 to 7)",
+     // The names follow from the table of symbologies.
+     "draw one barcode, no parameter file:",
      [](CommandLine &l, const char *v) {
          job_of(l).code = v;
          job_of(l).code_type = code_type_of(v);
@@ -365,6 +363,26 @@ void apply_option(CommandLine &line, std::string_view name, const char *value) {
     line = std::move(changed);
 }
 
+std::string wrapped(std::string_view words, size_t width) {
+    std::string out;
+    size_t line = 0;
+    while (!words.empty()) {
+        const size_t end = words.find(' ');
+        const std::string_view word = words.substr(0, end);
+        words = end == std::string_view::npos ? std::string_view() : words.substr(end + 1);
+        if (line > 0 && line + 1 + word.size() > width) {
+            out += '\n';
+            line = 0;
+        } else if (line > 0) {
+            out += ' ';
+            ++line;
+        }
+        out += word;
+        line += word.size();
+    }
+    return out;
+}
+
 std::string options_help() {
     std::string out;
     for (const OptionEntry &e : option_table) {
@@ -375,7 +393,14 @@ std::string options_help() {
             left += " " + std::string(e.value);
         // The descriptions start in one column; a longer left column gets a line of its own.
         constexpr size_t column = 22;
-        std::string_view help = e.help;
+        std::string code_help;
+        if (e.name == "code") {
+            code_help =
+                wrapped(std::string(e.help) + " " + code_names() + " (or the code_type, 0 to " +
+                            std::to_string(symbologies().size() - 1) + ")",
+                        60);
+        }
+        std::string_view help = code_help.empty() ? e.help : code_help;
         const bool own_line = left.size() + 2 > column;
         out += left;
         out += own_line ? "\n" + std::string(column, ' ') : std::string(column - left.size(), ' ');
@@ -396,8 +421,8 @@ std::string bash_completion() {
             std::string(e.name);
         std::string these(e.choices);
         if (e.name == "code")
-            for (const CodeTypeName &c : code_types)
-                these += (these.empty() ? "" : " ") + std::string(c.name);
+            for (const Symbology &s : symbologies())
+                these += (these.empty() ? "" : " ") + std::string(s.name);
         if (e.file)
             files += (files.empty() ? "" : "|") + spelled;
         else if (!these.empty())

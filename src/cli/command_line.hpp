@@ -18,7 +18,7 @@ struct UsageError {
 
 // One barcode given by options instead of a parameter file.
 struct CommandJob {
-    std::string code;   // as given: a number or a name of code_types
+    std::string code;   // as given: a number or a name in the table of symbologies
     int code_type = -1; // the number it stands for
     std::string data;   // bar_data, byte for byte
     bool data_given = false;
@@ -28,16 +28,6 @@ struct CommandJob {
     bool echo = false;      // file_sw 0
     bool clipboard = false; // out_sw 1
     std::string output;     // -o: a picture file with its extension, "-" or empty
-};
-
-// The names that --code takes, with the code_type each stands for.
-struct CodeTypeName {
-    std::string_view name;
-    int code_type;
-};
-inline constexpr CodeTypeName code_types[] = {
-    {"code39", 0},  {"nw7", 1},     {"jan", 2},   {"itf", 3},
-    {"code128", 4}, {"gs1-128", 5}, {"itf14", 6}, {"payment", 7},
 };
 
 // The bar height of a job given by options without --height.
@@ -51,6 +41,9 @@ struct CommandLine {
     bool scale_given = false;      // --scale, which --module takes the place of
     std::optional<CommandJob> job; // --code and --data
 };
+
+// Words joined with spaces into lines of at most `width` characters, "\n" between them.
+std::string wrapped(std::string_view words, size_t width);
 
 // Reads argv as getopt_long does, permuting it. Throws UsageError.
 CommandLine parse_command_line(int argc, char **argv);

@@ -4,6 +4,7 @@
 #include "cli/command_line.hpp"
 #include "job/batch.hpp"
 #include "job/run.hpp"
+#include "symbology/symbologies.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -33,9 +34,10 @@ and draws the barcode it describes as OUT_NAME.bmp (.png, .svg with --format), o
 output, or on the clipboard.
 
 BAR.TXT holds eight fields, separated by commas or line ends:
-  1 code_type    0 Code 39, 1 NW-7, 2 JAN (EAN-13 or EAN-8), 3 ITF, 4 Code 128,
-                 5 GS1-128, 6 ITF-14, 7 convenience-store payment symbol (GS1-128, AI 91)
-  2 bar_height   bar length in pixels
+)";
+
+// After the code types, which the table of symbologies gives.
+constexpr std::string_view usage_fields = R"(  2 bar_height   bar length in pixels
   3 text_sw      0: print the human-readable line under the bars
   4 chk_sw       0: compute and add the check character
   5 file_sw      0: write the echo file OUT_NAME.txt
@@ -51,6 +53,29 @@ More: "4,50,0,1,1,0,label,Ab-123456" (Code 128; its check character is always dr
 
 Options:
 )";
+
+// Field 1 of BAR.TXT: every code type with its title, in lines of at most 89 characters under
+// the field's column.
+std::string code_types_help() {
+    const std::string indent(17, ' ');
+    std::string out = "  1 code_type    ";
+    size_t line = out.size();
+    const auto all = symbologies();
+    for (size_t i = 0; i < all.size(); ++i) {
+        std::string item = std::to_string(all[i].number) + " " + std::string(all[i].title);
+        item += i + 1 < all.size() ? "," : "";
+        if (i > 0 && line + 1 + item.size() > 89) {
+            out += "\n" + indent;
+            line = indent.size();
+        } else if (i > 0) {
+            out += ' ';
+            ++line;
+        }
+        out += item;
+        line += item.size();
+    }
+    return out + "\n";
+}
 
 constexpr std::string_view usage_tail =
     R"(Options stand anywhere on the line, before or after FILE; -- ends them.
@@ -164,7 +189,8 @@ int run_command_line(int argc, char **argv, std::ostream &out, std::ostream &err
         }
         if (line.only == CommandLine::Only::help)
             return print(out, err,
-                         std::string(usage_head) + options_help() + std::string(usage_tail));
+                         std::string(usage_head) + code_types_help() + std::string(usage_fields) +
+                             options_help() + std::string(usage_tail));
         if (line.only == CommandLine::Only::version)
             return print(out, err, version_text);
         try {

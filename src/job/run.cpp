@@ -4,9 +4,9 @@
 #include "base/run_error.hpp"
 #include "job/hand_out.hpp"
 #include "job/param_file.hpp"
-#include "symbology/encode.hpp"
 #include "symbology/findings.hpp"
 #include "symbology/module_size.hpp"
+#include "symbology/symbologies.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -24,9 +24,9 @@ void check_fields(const BarJob &job) {
     for (const Value *v :
          {&job.code_type, &job.bar_height, &job.text_sw, &job.chk_sw, &job.file_sw, &job.out_sw})
         v->to_number();
-    if (!is_code_type(job.code_type.to_number()))
+    if (!find_symbology(job.code_type.to_number()))
         throw RunError(Fault::bad_value, job.code_type.origin + ": " + job.code_type.str() +
-                                             " is not " + code_types_named);
+                                             " is not " + code_types_named());
 }
 
 // BAR.TXT in the current folder, the FILE of the command line, or standard input for "-".
@@ -46,7 +46,7 @@ void read_parameters(BarJob &job, const Options &options, Services &services) {
 }
 
 // Fields that draw a picture nobody can use, or files nobody sees.
-Findings job_findings(const BarJob &job, const Options &options) {
+Findings job_findings(const BarJob &job, const Options &options, FileOps &files) {
     Findings out;
     if (job.bar_height.to_number() <= 0)
         out.add(job.bar_height.origin + ": " +
@@ -57,13 +57,22 @@ Findings job_findings(const BarJob &job, const Options &options) {
                     : "the picture has no bars to scan");
     const bool picture_file = !(job.out_sw == 1) && !options.to_stdout;
     const bool echo_file = job.file_sw == 0;
-    if (job.out_name.empty() && (picture_file || echo_file))
-        out.add(job.out_name_origin + " is empty",
-                std::string("the files are named ") +
-                    (picture_file && echo_file ? "\".bmp\" and \".txt\""
-                     : picture_file            ? "\".bmp\""
-                                               : "\".txt\"") +
+    if (!picture_file && !echo_file)
+        return out;
+    // A name that ends in a separator leaves the files only their extensions, as an empty one.
+    const bool empty = job.out_name.empty();
+    if (empty || files.ends_in_separator(job.out_name)) {
+        const std::string picture = job.out_name + std::string(picture_extension(options.format));
+        const std::string echo = job.out_name + ".txt";
+        out.add(job.out_name_origin + (empty ? " is empty"
+                                             : " " + quoted_path(job.out_name) +
+                                                   " ends in a separator and names no file"),
+                "the files are named " +
+                    (picture_file && echo_file ? quoted_path(picture) + " and " + quoted_path(echo)
+                     : picture_file            ? quoted_path(picture)
+                                               : quoted_path(echo)) +
                     ", which most systems hide");
+    }
     return out;
 }
 
@@ -98,7 +107,7 @@ std::string sizes_drawn(const BarJob &job, const Symbol &symbol, const Options &
         (job.out_sw == 1     ? std::string("the clipboard")
          : options.to_stdout ? "standard output (" + format_name(options.format) + ")"
                              : job.out_name + std::string(picture_extension(options.format))) +
-        ": module " + std::to_string(options.scale) + " dots, " +
+        ": module " + std::to_string(options.scale) + (options.scale == 1 ? " dot, " : " dots, ") +
         mm_text(module_mm(options.scale, options.dpi)) + " at " + std::to_string(options.dpi) +
         " dpi";
     if (const ModuleRange *range = module_range(code); range && range->nominal > 0) {
@@ -126,21 +135,31 @@ void Main(BarJob &job, Services &services, const Options &asked,
     check_output(options, services.streams);
     job.cur_x = 0;
     job.q_width = 0;
-    job.max_x = 0;
-    job.max_y = 0;
 
     read(job);
     check_fields(job);
     check_hand_out(job, options);
-    note(job, job_findings(job, options));
+    note(job, job_findings(job, options, services.files));
     if (options.physical) {
         Findings module;
         add_module_findings(module, int(job.code_type.to_number()), options.scale, options.dpi);
         note(job, module);
     }
 
+    // Names that can never be files fail the job before it draws, in the order written.
+    if (job.file_sw == 0)
+        services.files.check_creatable(job.out_name + ".txt");
+    if (!(job.out_sw == 1) && !options.to_stdout)
+        services.files.check_creatable(job.out_name +
+                                       std::string(picture_extension(options.format)));
+
     JobOutputs outputs(services.files);
-    const Symbol symbol = encode(job, services.text);
+    const Symbology &symbology = *find_symbology(job.code_type.to_number());
+    const Encoding encoding = symbology.encode(job);
+    report(job, encoding.findings);
+    if (encoding.failure)
+        throw *encoding.failure;
+    const Symbol symbol = lay_out(symbology, encoding.modules, job, services.text);
     if (job.file_sw == 0)
         data_write(job, outputs, symbol.completed);
     hand_out(symbol, job, options, services, outputs);

@@ -8,8 +8,11 @@
 #include "cli/command_line.hpp"
 #include "job/run.hpp"
 #include "platform/services.hpp"
+#include "symbology/symbologies.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <sstream>
@@ -42,33 +45,55 @@ namespace barpic {
 
 namespace {
 
-// The one renderer of the process, so that the font is found and each glyph drawn once however
-// many jobs print a text line. FreeType's objects are not to be used by two threads at once: a
-// lock holds each call. Never destroyed, so that no thread still drawing at exit finds it gone.
-class SharedText : public TextRenderer {
+// The text renderers of the process: a job takes one that no other job is using, or a new one,
+// and gives it back when done. Each renderer finds the font and draws a glyph once, and threads
+// that draw at once never wait for each other's glyphs (FreeType's objects are not to be shared
+// between threads); there are never more renderers than jobs drawn at once. Never destroyed, so
+// that no thread still drawing at exit finds it gone.
+class TextPool {
 public:
-    int advance(std::string_view text, int pixel_size) override {
-        std::lock_guard lock(mutex_);
-        return renderer_->advance(text, pixel_size);
+    std::unique_ptr<TextRenderer> take() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                std::unique_ptr<TextRenderer> text = std::move(idle_.back());
+                idle_.pop_back();
+                return text;
+            }
+        }
+        return make_system_text();
     }
-    void draw(Picture &picture, int x, int y, std::string_view text, int pixel_size) override {
-        std::lock_guard lock(mutex_);
-        renderer_->draw(picture, x, y, text, pixel_size);
-    }
-    std::string characters(std::string_view text) override {
-        std::lock_guard lock(mutex_);
-        return renderer_->characters(text);
+    void give_back(std::unique_ptr<TextRenderer> text) noexcept {
+        try {
+            std::lock_guard lock(mutex_);
+            idle_.push_back(std::move(text));
+        } catch (...) {
+            // Without room to keep it, the renderer goes: a later job makes another.
+        }
     }
 
 private:
     std::mutex mutex_;
-    std::unique_ptr<TextRenderer> renderer_ = make_system_text();
+    std::vector<std::unique_ptr<TextRenderer>> idle_;
 };
 
-TextRenderer &shared_text() {
-    static SharedText *text = new SharedText;
-    return *text;
+TextPool &text_pool() {
+    static TextPool *pool = new TextPool;
+    return *pool;
 }
+
+// One job's renderer, back in the pool when the job is done.
+class PooledText {
+public:
+    PooledText() : text_(text_pool().take()) {}
+    ~PooledText() { text_pool().give_back(std::move(text_)); }
+    PooledText(const PooledText &) = delete;
+    PooledText &operator=(const PooledText &) = delete;
+    TextRenderer &operator*() const { return *text_; }
+
+private:
+    std::unique_ptr<TextRenderer> text_;
+};
 
 // A library job has no file, no clipboard and no message box: the options that would reach them
 // are refused before a draw, so a call here is a fault of barpic's own.
@@ -182,7 +207,8 @@ int draw(barpic_job &job) {
     std::string picture;
     PictureOut out(picture);
     const std::unique_ptr<PngEncoder> png = make_system_png_encoder();
-    Services services{files, shared_text(), clipboard, messages, diagnostics, out, *png};
+    const PooledText text;
+    Services services{files, *text, clipboard, messages, diagnostics, out, *png};
 
     Symbol kept;
     int scale = 1;
@@ -212,6 +238,17 @@ int draw(barpic_job &job) {
     job.completed = kept.completed;
     for (const Element &e : kept.elements)
         job.elements.push_back({e.x, e.width, e.top, e.bottom, e.dark ? 1 : 0});
+    const ModuleGrid &grid = kept.grid;
+    for (int r = 0; r < grid.rows(); ++r)
+        for (int c = 0; c < grid.columns();) {
+            int end = c;
+            while (end < grid.columns() && grid.dark(r, end))
+                ++end;
+            if (end > c)
+                job.elements.push_back(
+                    {kept.grid_x + c, end - c, kept.grid_y + r, kept.grid_y + r + 1, 1});
+            c = std::max(end, c + 1);
+        }
     for (const TextPiece &piece : kept.text) {
         job.text.push_back(services.text.characters(piece.bytes));
         job.text_at.emplace_back(piece.x, piece.y);
@@ -232,6 +269,22 @@ extern "C" {
 
 const char *barpic_version(void) {
     return BARPIC_VERSION;
+}
+
+size_t barpic_code_type_count(void) {
+    return barpic::symbologies().size();
+}
+
+const char *barpic_code_type(size_t index, int *number, const char **title) {
+    const auto all = barpic::symbologies();
+    if (index >= all.size())
+        return nullptr;
+    // The table's names and titles are string literals: NUL-terminated and never freed.
+    if (number)
+        *number = all[index].number;
+    if (title)
+        *title = all[index].title.data();
+    return all[index].name.data();
 }
 
 barpic_job *barpic_job_new(void) {

@@ -107,6 +107,46 @@ void draw_bars(Picture &picture, const Symbol &symbol, int scale, int bar_reduct
     }
 }
 
+// A matrix symbol's modules: each module row built once at `scale` and copied to the pixel rows
+// below it, a row of modules like the one above it copied whole.
+void draw_grid(Picture &picture, const Symbol &symbol, int scale, int bar_reduction) {
+    const ModuleGrid &grid = symbol.grid;
+    const size_t stride = size_t(picture.stride());
+    for (int r = 0; r < grid.rows(); ++r) {
+        const int top = std::max(scaled(symbol.grid_y + r, scale), 0);
+        const int bottom = std::min(scaled(symbol.grid_y + r + 1, scale), picture.height());
+        if (top >= bottom)
+            continue;
+        uint8_t *first = picture.row(top);
+        if (r > 0 && top > 0 &&
+            std::memcmp(grid.row(r), grid.row(r - 1), size_t(grid.columns())) == 0) {
+            std::memcpy(first, picture.row(top - 1), stride);
+        } else {
+            const uint8_t *modules = grid.row(r);
+            bool any = false;
+            for (int c = 0; c < grid.columns();) {
+                if (!modules[c]) {
+                    ++c;
+                    continue;
+                }
+                int end = c;
+                while (end < grid.columns() && modules[end])
+                    ++end;
+                const int from = std::max(scaled(symbol.grid_x + c, scale), 0);
+                const int to = std::min(scaled(symbol.grid_x + end, scale), picture.width());
+                if (from < to)
+                    set_bits(first, from, to);
+                any = any || from < to;
+                c = end;
+            }
+            if (any && bar_reduction > 0)
+                reduce_bars(picture, first, bar_reduction);
+        }
+        for (int y = top + 1; y < bottom; ++y)
+            std::memcpy(picture.row(y), first, stride);
+    }
+}
+
 } // namespace
 
 std::vector<std::pair<int, std::string_view>> glyph_positions(const TextPiece &piece,
@@ -142,6 +182,7 @@ Picture render(const Symbol &symbol, int scale, TextRenderer &text, int bar_redu
     Picture picture(std::max(to_pixel(symbol.width), 0) * scale,
                     std::max(to_pixel(symbol.height), 0) * scale);
     draw_bars(picture, symbol, scale, bar_reduction);
+    draw_grid(picture, symbol, scale, bar_reduction);
     // The layout keeps the 1× advances; the glyphs are drawn anew at the larger size, not
     // enlarged. At 1× a piece is drawn whole; at N× each glyph stands at N times its 1×
     // position, so that the line ends where N copies of the 1× line would (a 13 N pixel font

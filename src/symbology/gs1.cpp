@@ -3,178 +3,15 @@
 #include "base/chars.hpp"
 #include "symbology/code128.hpp"
 #include "symbology/elements.hpp"
+#include "symbology/gs1_ai_table.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
 namespace barpic {
 
 namespace {
-
-// An AI table row: the AI (or a range), whether its length is predefined, and its data field
-// written as GS1's AI table writes it: components such as N14 (14
-// digits) or X..20 (1 to 20 characters of the GS1 set), an optional one in brackets, and after a
-// comma what the content must satisfy (csum: a GS1 check digit ends it; yymmd0: a date whose day
-// may be 00; yymmdd: a date).
-struct Row {
-    std::string_view first;
-    std::string_view last;
-    bool predefined;
-    std::string_view format;
-};
-
-// GS1's AI table (section 3.2), as the GS1 Barcode Syntax Dictionary
-// lists it; the predefined lengths are those of its table of AIs that need no FNC1 separator
-// (section 7.8.5).
-constexpr Row rows[] = {
-    {"00", "00", true, "N18,csum"},
-    {"01", "02", true, "N14,csum"},
-    {"10", "10", false, "X..20"},
-    {"11", "13", true, "N6,yymmd0"},
-    {"15", "17", true, "N6,yymmd0"},
-    {"20", "20", true, "N2"},
-    {"21", "22", false, "X..20"},
-    {"235", "235", false, "X..28"},
-    {"240", "241", false, "X..30"},
-    {"242", "242", false, "N..6"},
-    {"243", "243", false, "X..20"},
-    {"250", "251", false, "X..30"},
-    {"253", "253", false, "N13,csum [X..17]"},
-    {"254", "254", false, "X..20"},
-    {"255", "255", false, "N13,csum [N..12]"},
-    {"30", "30", false, "N..8"},
-    {"3100", "3105", true, "N6"},
-    {"3110", "3115", true, "N6"},
-    {"3120", "3125", true, "N6"},
-    {"3130", "3135", true, "N6"},
-    {"3140", "3145", true, "N6"},
-    {"3150", "3155", true, "N6"},
-    {"3160", "3165", true, "N6"},
-    {"3200", "3205", true, "N6"},
-    {"3210", "3215", true, "N6"},
-    {"3220", "3225", true, "N6"},
-    {"3230", "3235", true, "N6"},
-    {"3240", "3245", true, "N6"},
-    {"3250", "3255", true, "N6"},
-    {"3260", "3265", true, "N6"},
-    {"3270", "3275", true, "N6"},
-    {"3280", "3285", true, "N6"},
-    {"3290", "3295", true, "N6"},
-    {"3300", "3305", true, "N6"},
-    {"3310", "3315", true, "N6"},
-    {"3320", "3325", true, "N6"},
-    {"3330", "3335", true, "N6"},
-    {"3340", "3345", true, "N6"},
-    {"3350", "3355", true, "N6"},
-    {"3360", "3365", true, "N6"},
-    {"3370", "3375", true, "N6"},
-    {"3400", "3405", true, "N6"},
-    {"3410", "3415", true, "N6"},
-    {"3420", "3425", true, "N6"},
-    {"3430", "3435", true, "N6"},
-    {"3440", "3445", true, "N6"},
-    {"3450", "3455", true, "N6"},
-    {"3460", "3465", true, "N6"},
-    {"3470", "3475", true, "N6"},
-    {"3480", "3485", true, "N6"},
-    {"3490", "3495", true, "N6"},
-    {"3500", "3505", true, "N6"},
-    {"3510", "3515", true, "N6"},
-    {"3520", "3525", true, "N6"},
-    {"3530", "3535", true, "N6"},
-    {"3540", "3545", true, "N6"},
-    {"3550", "3555", true, "N6"},
-    {"3560", "3565", true, "N6"},
-    {"3570", "3575", true, "N6"},
-    {"3600", "3605", true, "N6"},
-    {"3610", "3615", true, "N6"},
-    {"3620", "3625", true, "N6"},
-    {"3630", "3635", true, "N6"},
-    {"3640", "3645", true, "N6"},
-    {"3650", "3655", true, "N6"},
-    {"3660", "3665", true, "N6"},
-    {"3670", "3675", true, "N6"},
-    {"3680", "3685", true, "N6"},
-    {"3690", "3695", true, "N6"},
-    {"37", "37", false, "N..8"},
-    {"3900", "3909", false, "N..15"},
-    {"3910", "3919", false, "N3 N..15"},
-    {"3920", "3929", false, "N..15"},
-    {"3930", "3939", false, "N3 N..15"},
-    {"3940", "3943", false, "N4"},
-    {"3950", "3955", false, "N6"},
-    {"400", "401", false, "X..30"},
-    {"402", "402", false, "N17,csum"},
-    {"403", "403", false, "X..30"},
-    {"410", "417", true, "N13,csum"},
-    {"420", "420", false, "X..20"},
-    {"421", "421", false, "N3 X..9"},
-    {"422", "422", false, "N3"},
-    {"423", "423", false, "N..15"},
-    {"424", "424", false, "N3"},
-    {"425", "425", false, "N..15"},
-    {"426", "426", false, "N3"},
-    {"427", "427", false, "X..3"},
-    {"4300", "4301", false, "X..35"},
-    {"4302", "4306", false, "X..70"},
-    {"4307", "4307", false, "X2"},
-    {"4308", "4308", false, "X..30"},
-    {"4309", "4309", false, "N10 N10"},
-    {"4310", "4311", false, "X..35"},
-    {"4312", "4316", false, "X..70"},
-    {"4317", "4317", false, "X2"},
-    {"4318", "4318", false, "X..20"},
-    {"4319", "4319", false, "X..30"},
-    {"4320", "4320", false, "X..35"},
-    {"4321", "4323", false, "N1"},
-    {"4324", "4325", false, "N6,yymmd0 N4"},
-    {"4326", "4326", false, "N6,yymmdd"},
-    {"4330", "4333", false, "N6 [X1]"},
-    {"7001", "7001", false, "N13"},
-    {"7002", "7002", false, "X..30"},
-    {"7003", "7003", false, "N6,yymmdd N4"},
-    {"7004", "7004", false, "N..4"},
-    {"7005", "7005", false, "X..12"},
-    {"7006", "7006", false, "N6,yymmdd"},
-    {"7007", "7007", false, "N6,yymmdd [N6,yymmdd]"},
-    {"7008", "7008", false, "X..3"},
-    {"7009", "7009", false, "X..10"},
-    {"7010", "7010", false, "X..2"},
-    {"7011", "7011", false, "N6,yymmdd [N4]"},
-    {"7020", "7022", false, "X..20"},
-    {"7023", "7023", false, "X..30"},
-    {"7030", "7039", false, "N3 X..27"},
-    {"7040", "7040", false, "N1 X1 X1 X1"},
-    {"710", "715", false, "X..20"},
-    {"7230", "7239", false, "X2 X..28"},
-    {"7240", "7240", false, "X..20"},
-    {"7241", "7241", false, "N2"},
-    {"7242", "7242", false, "X..25"},
-    {"8001", "8001", false, "N4 N5 N3 N1 N1"},
-    {"8002", "8002", false, "X..20"},
-    {"8003", "8003", false, "N1 N13,csum [X..16]"},
-    {"8004", "8004", false, "X..30"},
-    {"8005", "8005", false, "N6"},
-    {"8006", "8006", false, "N14,csum N4"},
-    {"8007", "8007", false, "X..34"},
-    {"8008", "8008", false, "N8 [N..4]"},
-    {"8009", "8009", false, "X..50"},
-    {"8010", "8010", false, "Y..30"},
-    {"8011", "8011", false, "N..12"},
-    {"8012", "8012", false, "X..20"},
-    {"8013", "8013", false, "X..25"},
-    {"8017", "8018", false, "N18,csum"},
-    {"8019", "8019", false, "N..10"},
-    {"8020", "8020", false, "X..25"},
-    {"8026", "8026", false, "N14,csum N4"},
-    {"8030", "8030", false, "Z..90"},
-    {"8110", "8110", false, "X..70"},
-    {"8111", "8111", false, "N4"},
-    {"8112", "8112", false, "X..70"},
-    {"8200", "8200", false, "X..70"},
-    {"90", "90", false, "X..30"},
-    {"91", "99", false, "X..90"},
-};
 
 int number_at(std::string_view s, size_t &i) {
     int n = 0;
@@ -183,6 +20,50 @@ int number_at(std::string_view s, size_t &i) {
     return n;
 }
 
+struct CheckName {
+    std::string_view name;
+    Gs1Check check;
+};
+
+constexpr CheckName check_names[] = {
+    {"csum", Gs1Check::csum},
+    {"csumalpha", Gs1Check::csumalpha},
+    {"yymmd0", Gs1Check::yymmd0},
+    {"yymmdd", Gs1Check::yymmdd},
+    {"yyyymmd0", Gs1Check::yyyymmd0},
+    {"yyyymmdd", Gs1Check::yyyymmdd},
+    {"hh", Gs1Check::hh},
+    {"hhmi", Gs1Check::hhmi},
+    {"mi", Gs1Check::mi},
+    {"ss", Gs1Check::ss},
+    {"zero", Gs1Check::zero},
+    {"nonzero", Gs1Check::nonzero},
+    {"yesno", Gs1Check::yesno},
+    {"winding", Gs1Check::winding},
+    {"hyphen", Gs1Check::hyphen},
+    {"nozeroprefix", Gs1Check::nozeroprefix},
+    {"hasnondigit", Gs1Check::hasnondigit},
+    {"pieceoftotal", Gs1Check::pieceoftotal},
+    {"posinseqslash", Gs1Check::posinseqslash},
+    {"iso5218", Gs1Check::iso5218},
+    {"mediatype", Gs1Check::mediatype},
+    {"latitude", Gs1Check::latitude},
+    {"longitude", Gs1Check::longitude},
+    {"pcenc", Gs1Check::pcenc},
+    {"gcppos1", Gs1Check::gcppos1},
+    {"gcppos2", Gs1Check::gcppos2},
+};
+
+Gs1Check check_named(std::string_view name) {
+    for (const auto &c : check_names)
+        if (c.name == name)
+            return c.check;
+    return Gs1Check::not_made;
+}
+
+// A data field as the dictionary writes it: components separated by blanks, each "N14", "X..20"
+// or "[N6]" (optional), then ",name" for every check. scripts/gen-gs1-ai-table refuses a field
+// that does not read so, and names every check it lets through.
 std::vector<Gs1Component> parse_format(std::string_view format) {
     std::vector<Gs1Component> out;
     size_t i = 0;
@@ -200,19 +81,16 @@ std::vector<Gs1Component> parse_format(std::string_view format) {
         } else {
             c.min = c.max = number_at(format, i);
         }
-        if (i < format.size() && format[i] == ',') {
-            const size_t end = format.find_first_of(" ]", i);
-            const std::string_view check = format.substr(i + 1, end - i - 1);
-            c.check = check == "csum"     ? Gs1Component::Check::check_digit
-                      : check == "yymmd0" ? Gs1Component::Check::date_day_00
-                                          : Gs1Component::Check::date;
-            i = end == std::string_view::npos ? format.size() : end;
-        }
         if (i < format.size() && format[i] == ']')
             ++i;
-        if (i < format.size() && format[i] == ' ')
+        while (i < format.size() && format[i] == ',') {
+            const size_t end = std::min(format.find_first_of(", ", i + 1), format.size());
+            c.checks.push_back(check_named(format.substr(i + 1, end - i - 1)));
+            i = end;
+        }
+        while (i < format.size() && format[i] == ' ')
             ++i;
-        out.push_back(c);
+        out.push_back(std::move(c));
     }
     return out;
 }
@@ -220,8 +98,8 @@ std::vector<Gs1Component> parse_format(std::string_view format) {
 const std::vector<Gs1Ai> &ai_table() {
     static const std::vector<Gs1Ai> table = [] {
         std::vector<Gs1Ai> t;
-        for (const Row &r : rows)
-            t.push_back({r.first, r.last, r.predefined, parse_format(r.format)});
+        for (const Gs1AiRow &r : gs1_ai_rows())
+            t.push_back({r.first, r.last, r.predefined, parse_format(r.format), r.title});
         return t;
     }();
     return table;
@@ -261,39 +139,230 @@ std::string_view set_name(char type) {
     }
 }
 
-std::string how_many(const Gs1Component &c) {
-    const std::string what = c.type == 'N' ? "digits" : "characters";
-    if (c.min == c.max)
-        return std::to_string(c.min) + " " + what;
-    return std::to_string(c.min) + " to " + std::to_string(c.max) + " " + what;
+std::string count_of(int n, bool digits) {
+    return std::to_string(n) + (digits ? " digit" : " character") + (n == 1 ? "" : "s");
 }
 
-// The field's format as a message names it: "14 digits", "1 to 20 characters", "13 digits,
-// then up to 17 characters".
+bool all_fixed(const Gs1Ai &ai) {
+    for (const auto &c : ai.components)
+        if (c.min != c.max)
+            return false;
+    return true;
+}
+
+bool all_numeric(const Gs1Ai &ai) {
+    for (const auto &c : ai.components)
+        if (c.type != 'N')
+            return false;
+    return true;
+}
+
+// The field's lengths as a message names them: "14 digits", "1 to 20 characters", "6 or 12
+// digits", "3, 6, 9, 12 or 15 digits", "13 digits, then up to 17 characters".
 std::string format_text(const Gs1Ai &ai) {
+    if (all_fixed(ai)) {
+        std::vector<int> lengths;
+        int n = 0;
+        for (const auto &c : ai.components) {
+            if (c.optional)
+                lengths.push_back(n);
+            n += c.max;
+        }
+        lengths.push_back(n);
+        std::string out;
+        for (size_t k = 0; k < lengths.size(); ++k) {
+            if (k > 0)
+                out += k + 1 == lengths.size() ? " or " : ", ";
+            out += std::to_string(lengths[k]);
+        }
+        return lengths.size() == 1 ? count_of(n, all_numeric(ai))
+                                   : out + (all_numeric(ai) ? " digits" : " characters");
+    }
     std::string out;
     for (const auto &c : ai.components) {
         if (!out.empty())
             out += ", then ";
-        out += c.optional
-                   ? "up to " + std::to_string(c.max) + (c.type == 'N' ? " digits" : " characters")
-                   : how_many(c);
+        const bool digits = c.type == 'N';
+        if (c.optional)
+            out += "up to " + count_of(c.max, digits);
+        else if (c.min == c.max)
+            out += count_of(c.max, digits);
+        else
+            out += std::to_string(c.min) + " to " + count_of(c.max, digits);
     }
     return out;
 }
 
-int days_in_month(int yy, int mm) {
+int two_digits(std::string_view s, size_t at) {
+    return (s[at] - '0') * 10 + (s[at + 1] - '0');
+}
+
+// A date of two or four digits of year: in the century that the dictionary's horizon puts a
+// two-digit year in today, every year that divides by 4 is a leap year; four digits follow the
+// Gregorian rule.
+bool is_date(std::string_view s, bool day_00) {
     static constexpr std::array<int, 12> days = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    // Two-digit years cover a century that ends or starts within the 2000s: every year that
-    // divides by 4 is a leap year there.
-    return mm == 2 && yy % 4 != 0 ? 28 : days[size_t(mm - 1)];
+    const size_t y = s.size() - 6;
+    const int year = y == 0 ? two_digits(s, 0) : two_digits(s, 0) * 100 + two_digits(s, 2);
+    const bool leap =
+        y == 0 ? year % 4 == 0 : (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int mm = two_digits(s, y + 2);
+    const int dd = two_digits(s, y + 4);
+    if (mm < 1 || mm > 12)
+        return false;
+    const int last = mm == 2 && !leap ? 28 : days[size_t(mm - 1)];
+    return (day_00 && dd == 0) || (dd >= 1 && dd <= last);
+}
+
+// GS1's check pair over the set of 82 (the weights are the characters' places in it, the
+// multipliers the primes from the right): the sum modulo 1021, as two characters of a set of 32.
+std::string check_pair(std::string_view s) {
+    static constexpr std::array<int, 97> primes = {
+        2,   3,   5,   7,   11,  13,  17,  19,  23,  29,  31,  37,  41,  43,  47,  53,  59,
+        61,  67,  71,  73,  79,  83,  89,  97,  101, 103, 107, 109, 113, 127, 131, 137, 139,
+        149, 151, 157, 163, 167, 173, 179, 181, 191, 193, 197, 199, 211, 223, 227, 229, 233,
+        239, 241, 251, 257, 263, 269, 271, 277, 281, 283, 293, 307, 311, 313, 317, 331, 337,
+        347, 349, 353, 359, 367, 373, 379, 383, 389, 397, 401, 409, 419, 421, 431, 433, 439,
+        443, 449, 457, 461, 463, 467, 479, 487, 491, 499, 503, 509};
+    constexpr std::string_view set_32 = "23456789ABCDEFGHJKLMNPQRSTUVWXYZ";
+    static_assert(set_32.size() == 32);
+    int sum = 0;
+    for (size_t i = 0; i < s.size(); ++i)
+        sum += int(gs1_set_82.find(s[i])) * primes[s.size() - 1 - i];
+    sum %= 1021;
+    return {set_32[size_t(sum >> 5)], set_32[size_t(sum & 31)]};
+}
+
+bool digits_at_most(std::string_view s, unsigned long long limit) {
+    unsigned long long v = 0;
+    for (char c : s)
+        v = v * 10 + unsigned(c - '0');
+    return v <= limit;
+}
+
+bool all_digits(std::string_view s) {
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    return !s.empty();
+}
+
+bool is_hex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// "n/m" with 1 <= n <= m, neither with a leading 0.
+bool is_position_in_sequence(std::string_view s) {
+    const size_t slash = s.find('/');
+    if (slash == std::string_view::npos)
+        return false;
+    const std::string_view n = s.substr(0, slash), m = s.substr(slash + 1);
+    if (!all_digits(n) || !all_digits(m) || n[0] == '0' || m[0] == '0')
+        return false;
+    return n.size() < m.size() || (n.size() == m.size() && n <= m);
+}
+
+// Piece and total, each half the digits: neither 0, the piece at most the total.
+bool is_piece_of_total(std::string_view s) {
+    const std::string_view piece = s.substr(0, s.size() / 2), total = s.substr(s.size() / 2);
+    const auto zero = [](std::string_view v) { return v.find_first_not_of('0') == v.npos; };
+    return s.size() % 2 == 0 && !zero(piece) && !zero(total) && piece <= total;
+}
+
+// Why a component's content fails a check, or empty when it passes. The characters and the
+// length are right when this is called; csum is checked by the caller.
+std::string failed(Gs1Check check, std::string_view part) {
+    const auto q = "\"" + std::string(part) + "\"";
+    switch (check) {
+    case Gs1Check::yymmd0:
+        return is_date(part, true) ? "" : q + " is no date YYMMDD (day 00: the whole month)";
+    case Gs1Check::yymmdd:
+        return is_date(part, false) ? "" : q + " is no date YYMMDD";
+    case Gs1Check::yyyymmd0:
+        return is_date(part, true) ? "" : q + " is no date YYYYMMDD (day 00: the whole month)";
+    case Gs1Check::yyyymmdd:
+        return is_date(part, false) ? "" : q + " is no date YYYYMMDD";
+    case Gs1Check::hh:
+        return two_digits(part, 0) <= 23 ? "" : q + " is no hour (00 to 23)";
+    case Gs1Check::mi:
+        return two_digits(part, 0) <= 59 ? "" : q + " is no minute (00 to 59)";
+    case Gs1Check::ss:
+        return two_digits(part, 0) <= 59 ? "" : q + " is no second (00 to 59)";
+    case Gs1Check::hhmi:
+        return two_digits(part, 0) <= 23 && two_digits(part, 2) <= 59 ? "" : q + " is no time HHMM";
+    case Gs1Check::zero:
+        return part.find_first_not_of('0') == part.npos ? "" : q + " must be 0";
+    case Gs1Check::nonzero:
+        return part.find_first_not_of('0') != part.npos ? "" : q + " must not be 0";
+    case Gs1Check::yesno:
+        return part == "0" || part == "1" ? "" : q + " must be 0 or 1";
+    case Gs1Check::winding:
+        return part == "0" || part == "1" || part == "9" ? "" : q + " must be 0, 1 or 9";
+    case Gs1Check::iso5218:
+        return part == "0" || part == "1" || part == "2" || part == "9"
+                   ? ""
+                   : q + " must be 0, 1, 2 or 9";
+    case Gs1Check::hyphen:
+        return part.find_first_not_of('-') == part.npos ? "" : q + " must be hyphens only";
+    case Gs1Check::nozeroprefix:
+        return part[0] != '0' ? "" : q + " must not begin with 0";
+    case Gs1Check::hasnondigit:
+        return !all_digits(part) ? "" : q + " must not be digits only";
+    case Gs1Check::pieceoftotal:
+        return is_piece_of_total(part)
+                   ? ""
+                   : q + " is no piece of a total (neither 0, the piece at most the total)";
+    case Gs1Check::posinseqslash:
+        return is_position_in_sequence(part) ? "" : q + " is no position in a sequence, n/m";
+    case Gs1Check::mediatype: {
+        const int v = all_digits(part) ? two_digits(part, 0) : 0;
+        return (v >= 1 && v <= 10) || v >= 80 ? ""
+                                              : q + " is no AIDC media type (01 to 10, 80 to 99)";
+    }
+    case Gs1Check::latitude:
+        return digits_at_most(part, 1800000000) ? "" : q + " is no latitude (at most 1800000000)";
+    case Gs1Check::longitude:
+        return digits_at_most(part, 3600000000) ? "" : q + " is no longitude (at most 3600000000)";
+    case Gs1Check::pcenc:
+        for (size_t k = 0; k < part.size(); ++k)
+            if (part[k] == '%') {
+                if (k + 2 >= part.size() || !is_hex(part[k + 1]) || !is_hex(part[k + 2]))
+                    return q + " has a % that is not followed by two hexadecimal digits";
+                k += 2;
+            }
+        return "";
+    case Gs1Check::gcppos1:
+    case Gs1Check::gcppos2: {
+        const size_t at = check == Gs1Check::gcppos1 ? 0 : 1;
+        return part.size() >= at + 4 && all_digits(part.substr(at, 4))
+                   ? ""
+                   : q + " must have a GS1 Company Prefix (4 digits or more) at its " +
+                         (at == 0 ? "start" : "second character");
+    }
+    case Gs1Check::csumalpha: {
+        if (part.size() < 2)
+            return q + " has no check pair";
+        const std::string expected = check_pair(part.substr(0, part.size() - 2));
+        return part.substr(part.size() - 2) == expected
+                   ? ""
+                   : "check pair is " + std::string(part.substr(part.size() - 2)) + ", expecting " +
+                         expected;
+    }
+    case Gs1Check::csum:
+    case Gs1Check::not_made:
+        break;
+    }
+    return "";
 }
 
 // A field being checked: where its data starts in the whole string, for positions in messages.
 struct Field {
-    std::string ai;       // without parentheses; empty for data before the first AI
-    std::string data;     // as given
-    size_t data_position; // 1-based character position of data's first character
+    std::string ai;      // without parentheses; empty for data before the first AI
+    std::string data;    // the value, escapes undone
+    std::string spelled; // the value as written, escapes kept
+    // The 1-based character position in the whole string of each byte of data.
+    std::vector<size_t> positions;
+    size_t ai_position; // of the AI's "("
     const Gs1Ai *entry;
 };
 
@@ -308,71 +377,60 @@ std::string field_name(const Field &f) {
     return f.ai.empty() ? "GS1-128 data before the first AI" : "GS1-128 (" + f.ai + ")";
 }
 
-bool all_digits(std::string_view s) {
-    for (char c : s)
-        if (c < '0' || c > '9')
-            return false;
-    return !s.empty();
+// The parts of the data that the components take, as GS1 applies them: each fixed component a
+// prefix of its length, the variable one (always the last) the rest; an optional component only
+// while data is left, and then whole. Empty when the length is wrong.
+std::vector<std::string_view> split_components(const Gs1Ai &ai, std::string_view data) {
+    std::vector<std::string_view> parts;
+    size_t at = 0;
+    for (const auto &c : ai.components) {
+        const size_t left = data.size() - at;
+        if (left == 0 && c.optional)
+            break;
+        if (left < size_t(c.min) || (c.min == c.max && left < size_t(c.max)))
+            return {};
+        const size_t n = std::min(left, size_t(c.max));
+        parts.push_back(data.substr(at, n));
+        at += n;
+    }
+    return at == data.size() ? parts : std::vector<std::string_view>{};
+}
+
+bool has_check(const Gs1Component &c, Gs1Check check) {
+    return std::find(c.checks.begin(), c.checks.end(), check) != c.checks.end();
 }
 
 // Checks the content of each component; the length is right when this is called.
-void check_components(Field &f, bool complete_checks, Findings &findings) {
+void check_components(Field &f, const std::vector<std::string_view> &parts, bool complete_checks,
+                      Findings &findings) {
     size_t at = 0;
-    for (const auto &c : f.entry->components) {
-        if (at >= f.data.size())
-            break;
-        // Fixed components take their length, a variable one (always the last that is present)
-        // the rest.
-        const size_t n = c.min == c.max ? size_t(c.max) : f.data.size() - at;
-        const std::string part = f.data.substr(at, n);
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const Gs1Component &c = f.entry->components[p];
+        const std::string_view part = parts[p];
         bool chars_ok = true;
         for (size_t k = 0; k < part.size(); ++k) {
             if (in_set(c.type, part[k]))
                 continue;
             chars_ok = false;
             findings.add(field_name(f) + " cannot hold \"" + escaped(part.substr(k, 1), true) +
-                             "\" at position " + std::to_string(f.data_position + at + k) + " (" +
+                             "\" at position " + std::to_string(f.positions[at + k]) + " (" +
                              std::string(set_name(c.type)) + ")",
                          "drawn as given");
         }
-        if (chars_ok && c.check == Gs1Component::Check::check_digit && complete_checks &&
-            part.size() == size_t(c.max)) {
+        at += part.size();
+        if (!chars_ok)
+            continue;
+        if (has_check(c, Gs1Check::csum) && complete_checks) {
             const char expected = gs1_check_digit(part.substr(0, part.size() - 1));
             if (part.back() != expected)
                 findings.add(field_name(f) + " check digit is " + std::string(1, part.back()) +
                                  ", expecting " + std::string(1, expected),
                              "drawn as given");
         }
-        if (chars_ok && c.check != Gs1Component::Check::none &&
-            c.check != Gs1Component::Check::check_digit && part.size() == 6) {
-            const int yy = (part[0] - '0') * 10 + (part[1] - '0');
-            const int mm = (part[2] - '0') * 10 + (part[3] - '0');
-            const int dd = (part[4] - '0') * 10 + (part[5] - '0');
-            const bool day_00 = c.check == Gs1Component::Check::date_day_00 && dd == 0;
-            if (mm < 1 || mm > 12 || (!day_00 && (dd < 1 || dd > days_in_month(yy, mm))))
-                findings.add(field_name(f) + " \"" + part + "\" is no date YYMMDD" +
-                                 (c.check == Gs1Component::Check::date_day_00
-                                      ? " (day 00: the whole month)"
-                                      : ""),
-                             "drawn as given");
-        }
-        at += n;
+        for (Gs1Check check : c.checks)
+            if (const std::string why = failed(check, part); !why.empty())
+                findings.add(field_name(f) + " " + why, "drawn as given");
     }
-}
-
-size_t required_min(const Gs1Ai &ai) {
-    size_t n = 0;
-    for (const auto &c : ai.components)
-        if (!c.optional)
-            n += size_t(c.min);
-    return n;
-}
-
-size_t total_max(const Gs1Ai &ai) {
-    size_t n = 0;
-    for (const auto &c : ai.components)
-        n += size_t(c.max);
-    return n;
 }
 
 // Characters that are no single ASCII byte: no GS1 set has them, and Code 128 cannot carry
@@ -380,13 +438,15 @@ size_t total_max(const Gs1Ai &ai) {
 bool ascii_only(const Field &f, Findings &findings) {
     bool ok = true;
     const Chars chars(f.data);
-    chars.for_each([&](std::string_view ch, size_t position) {
+    size_t offset = 0;
+    chars.for_each([&](std::string_view ch, size_t) {
+        const size_t at = offset;
+        offset += ch.size();
         if (ch.size() == 1 && static_cast<unsigned char>(ch[0]) < 128)
             return;
         ok = false;
         findings.add(field_name(f) + " cannot hold \"" + escaped(ch, chars.utf8()) +
-                         "\" at position " + std::to_string(f.data_position + position - 1) +
-                         " (ASCII only)",
+                         "\" at position " + std::to_string(f.positions[at]) + " (ASCII only)",
                      "left out of the symbol");
     });
     return ok;
@@ -396,21 +456,28 @@ void check_field(Field &f, bool complete_checks, Findings &findings) {
     if (!ascii_only(f, findings) || !f.entry)
         return;
     const auto &components = f.entry->components;
-    const size_t length = Chars(f.data).count();
     // A check digit field one digit short is completed: its data is then whole.
-    if (complete_checks && components.size() == 1 &&
-        components[0].check == Gs1Component::Check::check_digit &&
-        length + 1 == size_t(components[0].max) && all_digits(f.data)) {
+    if (complete_checks && components.size() == 1 && has_check(components[0], Gs1Check::csum) &&
+        f.data.size() + 1 == size_t(components[0].max) && all_digits(f.data)) {
         f.data += gs1_check_digit(f.data);
-        return;
+        f.spelled += f.data.back();
     }
-    if (length < required_min(*f.entry) || length > total_max(*f.entry)) {
+    const auto parts = split_components(*f.entry, f.data);
+    if (parts.empty()) {
+        const size_t length = f.data.size();
         findings.add(field_name(f) + " data " + quoted(f.data) + " has " + std::to_string(length) +
-                         " characters; (" + f.ai + ") takes " + format_text(*f.entry),
+                         (length == 1 ? " character" : " characters") + "; (" + f.ai + ") takes " +
+                         format_text(*f.entry),
                      "drawn as given");
         return;
     }
-    check_components(f, complete_checks, findings);
+    check_components(f, parts, complete_checks, findings);
+}
+
+// A backslash before a parenthesis, a bracket or a backslash: that character is data.
+bool escapes(std::string_view s, size_t i) {
+    return s[i] == '\\' && i + 1 < s.size() &&
+           std::string_view("()[]\\").find(s[i + 1]) != std::string_view::npos;
 }
 
 // "(" + 2 to 4 digits + ")" at s[i]: the length of the AI, else 0.
@@ -443,30 +510,37 @@ char gs1_check_digit(std::string_view digits) {
 }
 
 Gs1Data gs1_data(std::string_view data, bool complete_checks, Findings &findings) {
-    // Split into fields: an AI starts at every "(" followed by 2 to 4 digits and ")".
+    // Split into fields: an AI starts at every "(" followed by 2 to 4 digits and ")" that is
+    // not escaped; a backslash makes the character after it data.
     std::vector<Field> fields;
     const Chars chars(data);
     size_t position = 1; // of the character at byte i
     size_t i = 0;
-    auto advance_to = [&](size_t end) {
-        while (i < end) {
-            i = chars.next(i);
-            ++position;
-        }
+    auto take = [&](Field &f) {
+        const size_t end = chars.next(i);
+        f.data.append(data.substr(i, end - i));
+        f.positions.insert(f.positions.end(), end - i, position);
+        i = end;
+        ++position;
     };
     while (i < data.size()) {
         Field f{};
+        f.ai_position = position;
         if (const size_t digits = ai_at(data, i)) {
             f.ai = std::string(data.substr(i + 1, digits));
-            advance_to(i + digits + 2);
+            i += digits + 2;
+            position += digits + 2;
         }
-        size_t end = i;
-        while (end < data.size() && !ai_at(data, end))
-            end = chars.next(end);
-        f.data = std::string(data.substr(i, end - i));
-        f.data_position = position;
+        const size_t from = i;
+        while (i < data.size() && !ai_at(data, i)) {
+            if (escapes(data, i)) {
+                ++i;
+                ++position;
+            }
+            take(f);
+        }
+        f.spelled = std::string(data.substr(from, i - from));
         f.entry = f.ai.empty() ? nullptr : find_gs1_ai(f.ai);
-        advance_to(end);
         fields.push_back(std::move(f));
     }
 
@@ -479,7 +553,7 @@ Gs1Data gs1_data(std::string_view data, bool complete_checks, Findings &findings
     for (auto &f : fields) {
         if (!f.ai.empty() && !f.entry)
             findings.add("GS1-128 has no AI (" + f.ai + ") at position " +
-                             std::to_string(f.data_position - f.ai.size() - 2),
+                             std::to_string(f.ai_position),
                          "drawn as given, as if of variable length");
         check_field(f, complete_checks, findings);
     }
@@ -491,7 +565,10 @@ Gs1Data gs1_data(std::string_view data, bool complete_checks, Findings &findings
         const Field &f = fields[k];
         if (!f.ai.empty())
             out.completed += "(" + f.ai + ")";
-        out.completed += f.data;
+        out.completed += f.spelled;
+        if (!f.ai.empty())
+            out.text += "(" + f.ai + ")";
+        out.text += f.data;
         for (char c : f.ai)
             out.units.push_back(c);
         Chars(f.data).for_each([&](std::string_view ch, size_t) {
@@ -512,18 +589,18 @@ Gs1Data gs1_data(std::string_view data, bool complete_checks, Findings &findings
     return out;
 }
 
-Symbol bar_prn_gs1(BarJob &job, TextMetrics &text) {
-    SymbolBuilder out(text);
+Encoding bar_prn_gs1(const BarJob &given) {
+    BarJob job = given;
+    LinearPen out;
     job.bar_ext = 0;
     Findings findings;
     const Gs1Data d = gs1_data(job.bar_data, job.chk_sw == 0, findings);
-    report(job, findings);
     job.bar_data.clear();
 
     draw_code128(job, out, code128_values(d.units));
     if (job.text_sw == 0)
-        prt_out(job, out, d.completed);
-    return out.finish(job, d.completed, text_band_rows);
+        prt_out(job, out, d.text);
+    return {out.finish(job, d.completed, text_band_rows), std::move(findings)};
 }
 
 } // namespace barpic

@@ -3,22 +3,14 @@
 #pragma once
 
 #include "symbology/findings.hpp"
+#include "symbology/symbologies.hpp"
 
 #include <string>
 
 namespace barpic {
 
-// The module sizes that an application of a symbology allows, in millimetres, and where that is
-// written.
-struct ModuleRange {
-    const char *symbology;
-    double nominal; // 0 where the application names none
-    double low;     // 0 where it names no least module
-    double high;
-    const char *source;
-};
-
-// The range of a code_type; nullptr where its standard leaves the module to the application.
+// The range of a code_type, from the table of symbologies; nullptr where its standard leaves the
+// module to the application.
 const ModuleRange *module_range(int code_type);
 
 // The whole number of dots nearest mm × dpi / 25.4, at least 1.

@@ -118,8 +118,9 @@ void add_payment_size_findings(Findings &findings, int columns, int bar_rows, in
     }
 }
 
-Symbol bar_prn_payment(BarJob &job, TextMetrics &text) {
-    SymbolBuilder out(text);
+Encoding bar_prn_payment(const BarJob &given) {
+    BarJob job = given;
+    LinearPen out;
     job.bar_ext = 0;
     Findings findings;
     const PaymentData d = payment_data(job.bar_data, job.chk_sw == 0, findings);
@@ -129,25 +130,18 @@ Symbol bar_prn_payment(BarJob &job, TextMetrics &text) {
     const double bar_height = job.bar_height.to_number();
     add_payment_size_findings(findings, columns, bar_height > 0 ? int(bar_height) : 0, job.scale,
                               job.dpi);
-    report(job, findings);
     job.bar_data.clear();
 
     draw_code128(job, out, values);
     int band = text_band_rows;
     if (job.text_sw == 0) {
         // Each row centred as the one-piece line is, the second a character cell lower.
-        text_line_row(job, out);
-        const float q = static_cast<float>(job.q_width);
-        for (const std::string &row : d.text_rows) {
-            text_piece(out,
-                       static_cast<float>((job.max_x - q) / 2.0 - 3.0 * double(Chars(row).count())),
-                       row);
-            text_line_end(job, out);
-            out.pen_y += SymbolBuilder::text_size;
-        }
+        int line = 0;
+        for (const std::string &row : d.text_rows)
+            out.centred_text(row, line++);
         band += SymbolBuilder::text_size * int(d.text_rows.size() - 1);
     }
-    return out.finish(job, d.completed, band);
+    return {out.finish(job, d.completed, band), std::move(findings)};
 }
 
 } // namespace barpic

@@ -2,8 +2,7 @@
 // AI 91, as the GS1 Japan guideline for standard bill payment at agents lays it out.
 #pragma once
 
-#include "base/symbol.hpp"
-#include "base/text_metrics.hpp"
+#include "symbology/encoding.hpp"
 #include "symbology/findings.hpp"
 
 #include <string>
@@ -38,6 +37,6 @@ PaymentData payment_data(std::string_view data, bool add_check, Findings &findin
 void add_payment_size_findings(Findings &findings, int columns, int bar_rows, int scale, int dpi);
 
 // code_type 7: Start C, FNC1 and 22 digit pairs; its size at the job's scale and dpi is checked.
-Symbol bar_prn_payment(BarJob &job, TextMetrics &text);
+Encoding bar_prn_payment(const BarJob &given);
 
 } // namespace barpic

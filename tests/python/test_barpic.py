@@ -169,6 +169,21 @@ def test_nothing_is_written(tmp_path):
     assert list(cache.iterdir()) == [] and list(folder.iterdir()) == []
 
 
+def test_code_types_are_the_command_lines():
+    types = barpic.code_types()
+    assert [number for number, _, _ in types] == list(range(len(types)))
+    # The names that --code lists when it refuses one, and the titles of --help's field 1.
+    refusal = subprocess.run([BARPIC, "--code", "none", "--data", "1"], capture_output=True,
+                             text=True).stderr
+    assert "(" + ", ".join(name for _, name, _ in types) + ", or its number" in refusal
+    help_text = " ".join(subprocess.run([BARPIC, "--help"], capture_output=True,
+                                        text=True).stdout.split())
+    for number, name, title in types:
+        assert "%d %s" % (number, title) in help_text
+        with barpic.Job(name, "1", no_check=True) as job:
+            assert job.draw()[:2] == b"BM", name
+
+
 def test_version_is_the_command_lines():
     out = subprocess.run([BARPIC, "--version"], capture_output=True, text=True).stdout
     assert out.splitlines()[0] == "barpic " + barpic.version()

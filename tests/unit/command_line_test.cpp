@@ -1,6 +1,7 @@
 // The command line as getopt_long reads it: options anywhere, "--", abbreviations, and each of
 // getopt's faults as one barpic diagnostic.
 #include "cli/command_line.hpp"
+#include "symbology/symbologies.hpp"
 
 #include <gtest/gtest.h>
 
@@ -119,12 +120,12 @@ TEST(CommandLineOptions, HelpAndVersionWhereverTheyStand) {
 }
 
 TEST(CommandJobOptions, CodeTypesByNameAndNumber) {
-    for (const CodeTypeName &c : code_types) {
+    for (const Symbology &c : symbologies()) {
         const auto by_name = parse({"--code", std::string(c.name), "--data", "1"}).job;
-        const auto by_number = parse({"-c", std::to_string(c.code_type), "-d", "1"}).job;
+        const auto by_number = parse({"-c", std::to_string(c.number), "-d", "1"}).job;
         ASSERT_TRUE(by_name && by_number);
-        EXPECT_EQ(by_name->code_type, c.code_type) << c.name;
-        EXPECT_EQ(by_number->code_type, c.code_type) << c.name;
+        EXPECT_EQ(by_name->code_type, c.number) << c.name;
+        EXPECT_EQ(by_number->code_type, c.number) << c.name;
     }
     EXPECT_EQ(refusal({"--code", "ean", "--data", "1"}),
               "--code: \"ean\" is not a code type (code39, nw7, jan, itf, code128, gs1-128, "
