@@ -48,7 +48,8 @@ struct Content {
 
 Content gs1_content(std::string_view data, const DmOptions &options, Findings &findings) {
     Content c;
-    const Gs1Data d = gs1_data(data, options.complete_checks, findings);
+    // GS1 sets no limit of characters for GS1 DataMatrix beyond the symbol's capacity.
+    const Gs1Data d = gs1_data(data, options.complete_checks, findings, {"GS1 DataMatrix", 0});
     c.completed = d.completed;
     c.head.push_back(fnc1_codeword);
     // The first unit is the FNC1 that marks GS1; each later one separates fields, and a

@@ -292,7 +292,11 @@ public:
                     mode = text;
                 else if (v == 240)
                     mode = edifact;
-                else if (v == 241) {
+                else if (v == 254 && i_ == cw_.size()) {
+                    // An unlatch as the last codeword, after the reader returned to ASCII with
+                    // one codeword left (some writers put it there): nothing follows.
+                    return {};
+                } else if (v == 241) {
                     if (auto e = eci(); e)
                         out.eci = *e;
                     else

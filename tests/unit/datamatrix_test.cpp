@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -166,11 +168,18 @@ std::vector<int> random_units(std::mt19937 &rng, size_t n, bool fnc1) {
     return out;
 }
 
+// 1 in the suite; BARPIC_DATAMATRIX_ROUNDS=10 for a long run by hand.
+int rounds() {
+    const char *v = std::getenv("BARPIC_DATAMATRIX_ROUNDS");
+    return v && std::atoi(v) > 0 ? std::atoi(v) : 1;
+}
+
 TEST(DatamatrixEncodation, NeverLongerThanTheBruteForce) {
     std::mt19937 rng(28);
     const auto square = capacities_of(DmShape::square), any = capacities_of(DmShape::any);
     int equal = 0;
-    for (int round = 0; round < 120; ++round) {
+    const int strings = 120 * rounds();
+    for (int round = 0; round < strings; ++round) {
         const size_t n = 1 + size_t(round % 6);
         const auto units = random_units(rng, n, round % 3 == 0);
         const std::vector<uint8_t> head =
@@ -190,7 +199,8 @@ TEST(DatamatrixEncodation, NeverLongerThanTheBruteForce) {
     }
     // The brute force knows every rule the programme does: it finds nothing shorter, and the
     // programme nothing it does not.
-    EXPECT_EQ(equal, 120);
+    EXPECT_EQ(equal, strings);
+    std::cout << "the brute force over " << strings << " strings: as many codewords every time\n";
 }
 
 // ISO/IEC 16022's worked example: "123456" in a 10 × 10 symbol.
@@ -356,6 +366,14 @@ TEST(DatamatrixSymbol, Gs1FnC1FirstAndBetweenFields) {
     EXPECT_TRUE(r.gs1);
     EXPECT_EQ(r.bytes, s.shown);
     EXPECT_TRUE(warnings_of(s.findings).empty());
+
+    // GS1's checks name the symbol, and GS1-128's limit of 48 characters does not apply.
+    const DmSymbol longer =
+        dm_encode_symbol("(01)04912345123459(10)ABCDEFGHIJKLMNOPQRST(21)ABCDEFGHIJKLMNOPQRST", o);
+    EXPECT_TRUE(warnings_of(longer.findings).empty());
+    const auto w = warnings_of(dm_encode_symbol("(01)123", o).findings);
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0].rfind("GS1 DataMatrix (01) data \"123\" has 3 characters", 0), 0u) << w[0];
 }
 
 TEST(DatamatrixSymbol, SizesShapesAndRefusals) {
