@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace barpic::test {
 namespace {
@@ -152,6 +157,37 @@ TEST(Inputs, ABatchTooLargeForMemoryIsOneLine) {
                              options);
     EXPECT_EQ(o.err, "barpic: out of memory\n 70\n");
     EXPECT_EQ(dir.listing(), Names{});
+}
+
+// A FIFO as the batch file or FILE is read as a pipe is: barpic waits for its writer, which comes
+// after barpic has opened it (a writer that found no reader would wait for ever).
+TEST(Fifo, IsReadFromTheWriterThatComesLater) {
+    for (const bool batch : {true, false}) {
+        ScratchDir dir;
+        const std::string fifo = (dir / "jobs").string();
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::thread writer([&] {
+            // Later than barpic's open, so that a run that does not wait has already ended.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            for (int tries = 0; tries < 500; ++tries) {
+                const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    const std::string jobs = "0,40,1,1,1,0,a,AB\n0,40,1,1,1,0,b,CD\n";
+                    EXPECT_EQ(::write(fd, jobs.data(), jobs.size()), ssize_t(jobs.size()));
+                    ::close(fd);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10)); // no reader yet
+            }
+        });
+        const Outcome o =
+            run_barpic(dir.path(), with_args(batch ? std::vector<std::string>{"--batch", "jobs"}
+                                                   : std::vector<std::string>{"jobs"}));
+        writer.join();
+        EXPECT_EQ(o.status, 0) << o.err;
+        const Names made = batch ? Names{"a.bmp", "b.bmp", "jobs"} : Names{"a.bmp", "jobs"};
+        EXPECT_EQ(dir.listing(), made) << (batch ? "--batch" : "FILE");
+    }
 }
 
 } // namespace
