@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -187,6 +188,42 @@ TEST(Fifo, IsReadFromTheWriterThatComesLater) {
         EXPECT_EQ(o.status, 0) << o.err;
         const Names made = batch ? Names{"a.bmp", "b.bmp", "jobs"} : Names{"a.bmp", "jobs"};
         EXPECT_EQ(dir.listing(), made) << (batch ? "--batch" : "FILE");
+    }
+}
+
+// Under a memory limit that leaves room for fewer threads than -j asks for, the batch runs on the
+// workers that could be started, or in order on one thread, and says so once; every job is
+// drawn. (A sanitized barpic reserves terabytes of address space and cannot run under a limit.)
+TEST(Workers, AMemoryLimitRunsTheJobsOnTheWorkersThatStart) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitized build cannot run under RLIMIT_AS";
+#endif
+    std::string jobs;
+    Names pictures;
+    for (int i = 10; i < 50; ++i) {
+        jobs += "0,40,1,1,1,0,l" + std::to_string(i) + ",AB" + std::to_string(i) + "\n";
+        pictures.push_back("l" + std::to_string(i) + ".bmp");
+    }
+    Names listing = {"jobs"};
+    listing.insert(listing.end(), pictures.begin(), pictures.end());
+    ScratchDir alone;
+    alone.write("jobs", jobs);
+    ASSERT_EQ(run_barpic(alone.path(), with_args({"-j", "1", "--batch", "jobs"})).status, 0);
+    // 10 MiB leaves room for no worker's stack, 30 MiB for a few of the 8.
+    for (const long mib : {10, 30}) {
+        SCOPED_TRACE(std::to_string(mib) + " MiB");
+        ScratchDir dir;
+        dir.write("jobs", jobs);
+        RunOptions options = with_args({"-j", "8", "--batch", "jobs"});
+        options.memory_limit_mib = mib;
+        const Outcome o = run_barpic(dir.path(), options);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err.rfind("barpic: warning: ", 0), 0u) << o.err;
+        EXPECT_NE(o.err.find(" of 8 workers could not be started ("), std::string::npos) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+        EXPECT_EQ(dir.listing(), listing);
+        for (const std::string &name : pictures)
+            EXPECT_EQ(dir.read(name), alone.read(name)) << name;
     }
 }
 
