@@ -5,6 +5,7 @@
 #include "image/zpl.hpp"
 #include "job/outputs.hpp"
 #include "raster/render.hpp"
+#include "symbology/module_size.hpp"
 #include "symbology/symbologies.hpp"
 #include "verify/bands.hpp"
 #include "verify/verify.hpp"
@@ -60,8 +61,10 @@ void check_bar_reduction(const Symbol &symbol, const Options &options) {
                    "--bwr " + std::to_string(options.bwr) + ": the narrowest bar is " +
                        std::to_string(narrowest * options.scale) +
                        (narrowest * options.scale == 1 ? " dot" : " dots") + " at scale " +
-                       std::to_string(options.scale) + ", which leaves none; scale " +
-                       std::to_string(least) + " or more leaves one");
+                       std::to_string(options.scale) + ", which leaves none; " +
+                       (least <= max_scale
+                            ? "scale " + std::to_string(least) + " or more leaves one"
+                            : "no scale up to " + std::to_string(max_scale) + " leaves one"));
 }
 
 Drawn draw(const Symbol &symbol, const Options &options, Services &services) {
