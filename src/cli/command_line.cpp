@@ -8,6 +8,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <span>
 
@@ -163,6 +164,32 @@ constexpr OptionEntry option_table[] = {
      "ITF-14 (code type 6): the bearer bars as a frame round the symbol,\n"
      "not only above and below it",
      [](CommandLine &l, const char *) { l.options.bearer_frame = true; }},
+    {"ecc", 0, "LEVEL", false,
+     "QR Code and Micro QR: the error correction level L, M, Q or H\n"
+     "(default M; Micro QR: L, M or Q as its size has them)",
+     [](CommandLine &l, const char *v) {
+         const std::string_view s(v);
+         if (s.size() != 1 || std::string_view("LMQHlmqh").find(s[0]) == std::string_view::npos)
+             throw UsageError{"--ecc: " + shown(s) + " is not L, M, Q or H"};
+         l.options.matrix.ecc = char(std::toupper(static_cast<unsigned char>(s[0])));
+     },
+     "L M Q H"},
+    {"min-version", 0, "N", false,
+     "QR Code: the smallest version the symbol may take (1 to 40;\n"
+     "Micro QR 1 to 4 for M1 to M4; default the smallest that fits)",
+     [](CommandLine &l, const char *v) {
+         l.options.matrix.min_version = bounded("min-version", v, 1, 40);
+     }},
+    {"mask", 0, "N", false,
+     "QR Code: the mask pattern (0 to 7; Micro QR 0 to 3; default the\n"
+     "one of the lowest penalty)",
+     [](CommandLine &l, const char *v) { l.options.matrix.mask = bounded("mask", v, 0, 7); }},
+    {"no-kanji", 0, "", false, "QR Code: no Kanji mode; Japanese text as Shift_JIS bytes",
+     [](CommandLine &l, const char *) { l.options.matrix.kanji = false; }},
+    {"eci", 0, "N", false,
+     "QR Code: write ECI N (0 to 999999; 26 UTF-8, 20 Shift_JIS, 3\n"
+     "ISO-8859-1) instead of the one the text needs",
+     [](CommandLine &l, const char *v) { l.options.matrix.eci = bounded("eci", v, 0, 999999); }},
     {"stdout", 0, "", false,
      "write the picture to standard output instead of a file (not with\n"
      "out_sw 1 nor --batch; BMP and PNG not to a terminal)",

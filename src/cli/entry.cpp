@@ -23,8 +23,9 @@ namespace {
 constexpr std::string_view usage_head = R"(Usage: barpic --code TYPE --data DATA [-o FILE] [OPTIONS]
        barpic [OPTIONS] [FILE]
        barpic --batch JOBS [OPTIONS]
-Draws a barcode (Code 39, NW-7, JAN EAN-13/EAN-8, ITF, Code 128, GS1-128, ITF-14 or the
-convenience-store payment symbol) as a picture, BMP, PNG, SVG or ZPL:
+Draws a barcode (Code 39, NW-7, JAN EAN-13/EAN-8, ITF, Code 128, GS1-128, ITF-14, the
+convenience-store payment symbol, QR Code, Micro QR or GS1 QR Code) as a picture, BMP, PNG,
+SVG or ZPL:
   barpic --code jan --data 490123456789 -o label.png
 draws label.png, an EAN-13 with its text line; without -o the picture goes to standard
 output.
@@ -49,7 +50,9 @@ More: "4,50,0,1,1,0,label,Ab-123456" (Code 128; its check character is always dr
 "5,50,0,0,1,0,label,(01)0491234512345(17)271231(10)AB12" (GS1-128, check digit added),
 "6,60,0,0,1,0,label,1061414100041" (ITF-14, check digit added, bearer bars),
 "7,120,0,0,1,0,label,(91)123456-000000000000000000001-0-261231-0-012345" with --dpi 300
-(the payment symbol, check digit added; at most 60 mm wide, bars at least 10 mm).
+(the payment symbol, check digit added; at most 60 mm wide, bars at least 10 mm),
+"8,0,1,1,1,0,label,東京都 1-2-3" with --ecc Q (QR Code, Kanji mode; no text line, and
+bar_height does not apply to the matrix symbols 8 to 10).
 
 Options:
 )";

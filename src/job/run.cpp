@@ -48,7 +48,10 @@ void read_parameters(BarJob &job, const Options &options, Services &services) {
 // Fields that draw a picture nobody can use, or files nobody sees.
 Findings job_findings(const BarJob &job, const Options &options, FileOps &files) {
     Findings out;
-    if (job.bar_height.to_number() <= 0)
+    // A matrix symbol has no bars: bar_height does not apply to it.
+    const Symbology *symbology = find_symbology(job.code_type.to_number());
+    const bool bars = !symbology || symbology->layout == Layout::linear;
+    if (bars && job.bar_height.to_number() <= 0)
         out.add(job.bar_height.origin + ": " +
                     (job.bar_height.is_empty() ? "an empty field" : job.bar_height.str()) +
                     " is no bar height (1 or more)",
@@ -200,6 +203,7 @@ int run_job(Services &services, const Options &options, const std::function<void
     job.scale = options.scale;
     job.dpi = options.dpi;
     job.bearer_frame = options.bearer_frame;
+    job.matrix = options.matrix;
     auto flush_warnings = [&] {
         for (const auto &w : job.warnings)
             services.diagnostics << "barpic: warning: " << w << '\n';

@@ -41,7 +41,7 @@ TEST(Completion, OffersOptionsCodeTypesFormatsAndFiles) {
         {"barpic --co", "--code\n"},
         {"barpic --code j", "jan\n"},
         {"barpic -c itf", "itf\nitf14\n"},
-        {"barpic --code ", "code128\ncode39\ngs1-128\nitf\nitf14\njan\nnw7\npayment\n"},
+        {"barpic --code ", "code128\ncode39\ngs1-128\ngs1-qr\nitf\nitf14\njan\nmicroqr\nnw7\npayment\nqr\n"},
         {"barpic --format s", "svg\n"},
         {"barpic -o la", "label.png\n"},
         {"barpic --batch j", "jobs.txt\n"},

@@ -129,8 +129,8 @@ TEST(CommandJobOptions, CodeTypesByNameAndNumber) {
     }
     EXPECT_EQ(refusal({"--code", "ean", "--data", "1"}),
               "--code: \"ean\" is not a code type (code39, nw7, jan, itf, code128, gs1-128, "
-              "itf14, payment, or its number 0 to 7)");
-    EXPECT_EQ(refusal({"--code", "8", "--data", "1"}).substr(0, 25), "--code: \"8\" is not a code");
+              "itf14, payment, qr, microqr, gs1-qr, or its number 0 to 10)");
+    EXPECT_EQ(refusal({"--code", "11", "--data", "1"}).substr(0, 26), "--code: \"11\" is not a code");
 }
 
 TEST(CommandJobOptions, RefusedCombinations) {
