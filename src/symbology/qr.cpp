@@ -219,7 +219,7 @@ QrSymbol encode_qr(std::string_view data, const QrOptions &o, Findings &findings
     QrSymbol s;
     s.level = o.level;
     if (o.gs1) {
-        const Gs1Data d = gs1_data(data, o.gs1_complete_checks, findings);
+        const Gs1Data d = gs1_data(data, o.gs1_complete_checks, findings, {"GS1 QR Code", 0});
         s.completed = d.completed;
         s.units = qr_gs1_units(element_string(d));
     } else {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 namespace barpic {
@@ -157,6 +158,32 @@ TEST(MatrixLayout, SquareModulesOnePixelEachInsideTheQuietZone) {
             ASSERT_EQ(big.black(x, y), dark) << x << "," << y;
         }
     EXPECT_TRUE(text.calls.empty());
+}
+
+// Rows wider than the eight modules that the renderer gathers at once, from a quiet zone that
+// starts the grid inside a byte, at every scale up to past the widest that it gathers at.
+TEST(MatrixLayout, EveryPixelAtEveryScale) {
+    Modules m;
+    m.grid = ModuleGrid(5, 37);
+    std::mt19937 random(7);
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 37; ++c)
+            m.grid.set(r, c, r == 2 ? c % 9 != 4 : (random() & 1) != 0);
+    m.quiet = {3, 5, 2, 1};
+    const Symbol symbol = matrix_layout(m);
+    test::FakeText text;
+    for (int scale = 1; scale <= 10; ++scale) {
+        const Picture p = render(symbol, scale, text);
+        ASSERT_EQ(p.width(), 45 * scale);
+        ASSERT_EQ(p.height(), 8 * scale);
+        for (int y = 0; y < p.height(); ++y)
+            for (int x = 0; x < p.width(); ++x) {
+                const int r = y / scale - 2;
+                const int c = x / scale - 3;
+                const bool dark = r >= 0 && r < 5 && c >= 0 && c < 37 && m.grid.dark(r, c);
+                ASSERT_EQ(p.black(x, y), dark) << "scale " << scale << " at " << x << "," << y;
+            }
+    }
 }
 
 TEST(MatrixLayout, BarWidthReductionNarrowsEachRunOfARow) {
