@@ -3,6 +3,8 @@
 #include "base/chars.hpp"
 #include "job/hand_out.hpp"
 #include "job/param_file.hpp"
+#include "symbology/findings.hpp"
+#include "symbology/jan_layout.hpp"
 
 #include <getopt.h>
 
@@ -103,8 +105,10 @@ constexpr OptionEntry option_table[] = {
      }},
     {"height", 0, "N", false, "with --code: the bar height in pixels (default 50)",
      [](CommandLine &l, const char *v) {
-         if (!parse_number(v))
-             throw UsageError{"--height: " + shown(v) + " is not a number"};
+         // A height of 0 or less draws no bars at all: no barcode, which no one asks for.
+         const auto n = parse_number(v);
+         if (!n || !(*n > 0))
+             throw UsageError{"--height: " + shown(v) + " is not a number above 0"};
          job_of(l).height = v;
      }},
     {"no-text", 0, "", false, "with --code: no human-readable line under the bars",
@@ -442,6 +446,55 @@ std::vector<std::string> option_names() {
     return out;
 }
 
+namespace {
+
+// Data as a diagnostic shows it: quoted, and cut short past 40 characters.
+std::string data_shown(std::string_view data) {
+    const Chars chars(data);
+    return "\"" + escaped(chars.sub(0, 40), chars.utf8()) + (chars.count() > 40 ? "...\"" : "\"");
+}
+
+// `open`, 2 to 4 digits and `close` at s[i], an AI as either notation marks it: the number of
+// digits, else 0.
+size_t ai_marked(std::string_view s, size_t i, char open, char close) {
+    if (i >= s.size() || s[i] != open)
+        return 0;
+    size_t n = 0;
+    while (i + 1 + n < s.size() && n < 4 && s[i + 1 + n] >= '0' && s[i + 1 + n] <= '9')
+        ++n;
+    return n >= 2 && i + 1 + n < s.size() && s[i + 1 + n] == close ? n : 0;
+}
+
+} // namespace
+
+std::string gs1_parentheses(std::string_view data) {
+    if (!ai_marked(data, 0, '[', ']'))
+        return std::string(data);
+    std::string out;
+    for (size_t i = 0; i < data.size();) {
+        const char c = data[i];
+        if (c == '\\' && i + 1 < data.size() &&
+            std::string_view("()[]\\").find(data[i + 1]) != std::string_view::npos) {
+            // An escaped bracket is a bracket of the value, which parentheses leave as data;
+            // the other escapes mean the same in both notations.
+            if (data[i + 1] != '[' && data[i + 1] != ']')
+                out += c;
+            out += data[i + 1];
+            i += 2;
+        } else if (const size_t n = ai_marked(data, i, '[', ']')) {
+            out += "(" + std::string(data.substr(i + 1, n)) + ")";
+            i += n + 2;
+        } else {
+            // A "(12)" of a value would read as an AI in parentheses.
+            if (ai_marked(data, i, '(', ')'))
+                out += '\\';
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
 void fill_command_job(const CommandJob &job, BarJob &bar_job) {
     // The fields as a parameter file gives them, each named after its option in diagnostics.
     auto field = [](std::string text, const char *origin) {
@@ -453,13 +506,39 @@ void fill_command_job(const CommandJob &job, BarJob &bar_job) {
     bar_job.bar_height =
         field(job.height.empty() ? std::string(default_bar_height) : job.height, "--height");
     bar_job.text_sw = field(job.text ? "0" : "1", "--no-text");
-    bar_job.chk_sw = field(job.check ? "0" : "1", "--no-check");
+    // What people at a shell write, in the form the code type's rules read, told as findings.
+    Findings findings;
+    std::string data = job.data;
+    if (job.code_type == 0 &&
+        std::any_of(data.begin(), data.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+        std::string upper = data;
+        for (char &c : upper)
+            c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        findings.add("--data " + data_shown(data) +
+                         ": Code 39 has no lower-case letters (A-Z, 0-9, space and - . $ / + % "
+                         "only)",
+                     "drawn upper-cased, as " + data_shown(upper));
+        data = std::move(upper);
+    }
+    if (job.code_type == 5)
+        data = gs1_parentheses(data);
+    if (job.code_type == 7 && data.substr(0, 4) == "[91]")
+        data.replace(0, 4, "(91)");
+    note(bar_job, findings);
+    // A JAN of 13 or 8 digits carries its check digit, which is checked, not extended: the
+    // rule of every other EAN tool. BAR.TXT's chk_sw 0 adds one to any length, so such a JAN
+    // goes in as chk_sw 1, which checks the last digit. ITF-14 and the payment symbol already
+    // check a whole one under chk_sw 0.
+    const size_t count = Chars(data).count();
+    const bool whole_jan =
+        job.code_type == 2 && (count == size_t(ean13_digits) || count == size_t(ean8_digits));
+    bar_job.chk_sw = field(job.check && !whole_jan ? "0" : "1", "--no-check");
     bar_job.file_sw = field(job.echo ? "0" : "1", "--echo");
     bar_job.out_sw = field(job.clipboard ? "1" : "0", "--clipboard");
     const bool file = !job.clipboard && !job.output.empty() && job.output != "-";
     bar_job.out_name = file ? job.output.substr(0, job.output.size() - 4) : std::string();
     bar_job.out_name_origin = "-o";
-    bar_job.bar_data = job.data;
+    bar_job.bar_data = std::move(data);
     bar_job.bar_data_origin = "--data";
     bar_job.h_width = 1;
     bar_job.f_width = 3;

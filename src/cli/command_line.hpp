@@ -77,6 +77,12 @@ std::vector<std::string> option_names();
 // rest. The build writes it out (cmake/bash_completion.cpp).
 std::string bash_completion();
 
+// GS1 element strings in the bracket notation ("[01]04912345123459[10]AB12", where the data
+// starts with an AI in brackets) in the parentheses that the GS1-128 encoder reads; other data
+// as it is. "\[" and "\]" are brackets of a value; a "(" of a value that would read as an AI
+// is escaped.
+std::string gs1_parentheses(std::string_view data);
+
 // The job's fields and the options it runs with, as a parameter file holding the same job would
 // give them. `output_is_terminal` says where a job without -o goes. Throws UsageError.
 void fill_command_job(const CommandJob &job, BarJob &bar_job);

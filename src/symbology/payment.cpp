@@ -23,7 +23,8 @@ std::string mm(long long tenths_of_mm_times_dpi, int dpi) {
 
 } // namespace
 
-PaymentData payment_data(std::string_view data, bool add_check, Findings &findings) {
+PaymentData payment_data(std::string_view data, bool add_check, Findings &findings,
+                         std::string_view check_hint) {
     PaymentData out;
     const Chars chars(data);
     std::string digits;
@@ -63,8 +64,7 @@ PaymentData payment_data(std::string_view data, bool add_check, Findings &findin
     } else {
         findings.add("payment symbol data has " + std::to_string(count) + " digits (" +
                          std::to_string(payment_digits) + ", or " +
-                         std::to_string(payment_digits - 1) +
-                         " with chk_sw 0 to add the check digit)",
+                         std::to_string(payment_digits - 1) + std::string(check_hint) + ")",
                      "drawn as given");
     }
     if (digits.substr(0, 2) != "91" && count > 0)
@@ -88,7 +88,8 @@ PaymentData payment_data(std::string_view data, bool add_check, Findings &findin
     return out;
 }
 
-void add_payment_size_findings(Findings &findings, int columns, int bar_rows, int scale, int dpi) {
+void add_payment_size_findings(Findings &findings, int columns, int bar_rows, int scale, int dpi,
+                               std::string_view height_name) {
     // In tenths of a millimetre times dpi: a length of n pixels is n × 254 of them.
     const long long width = 254LL * columns * scale;
     const long long height = 254LL * bar_rows * scale;
@@ -109,7 +110,8 @@ void add_payment_size_findings(Findings &findings, int columns, int bar_rows, in
     if (bar_rows > 0 && height < 100LL * dpi) {
         const long long s = (100LL * dpi + 254LL * bar_rows - 1) / (254LL * bar_rows);
         const long long rows = (100LL * dpi + 254LL * scale - 1) / (254LL * scale);
-        std::string fit = "bar_height " + std::to_string(rows) + " or more would fit";
+        std::string fit =
+            std::string(height_name) + " " + std::to_string(rows) + " or more would fit";
         if (254LL * columns * s <= 600LL * dpi)
             fit += ", or --scale " + std::to_string(s);
         findings.add("payment symbol bars are " + mm(height, dpi) + " tall" + at +
@@ -122,13 +124,14 @@ Symbol bar_prn_payment(BarJob &job, TextMetrics &text) {
     SymbolBuilder out(text);
     job.bar_ext = 0;
     Findings findings;
-    const PaymentData d = payment_data(job.bar_data, job.chk_sw == 0, findings);
+    const PaymentData d =
+        payment_data(job.bar_data, job.chk_sw == 0, findings, check_digit_hint(job));
     const std::vector<int> values = code128_values(d.units);
     // 10 + 11 for each character and the check character + 13 + 10.
     const int columns = 20 + (11 * int(values.size() + 1) + 13) * job.h_width;
     const double bar_height = job.bar_height.to_number();
     add_payment_size_findings(findings, columns, bar_height > 0 ? int(bar_height) : 0, job.scale,
-                              job.dpi);
+                              job.dpi, bar_height_name(job));
     report(job, findings);
     job.bar_data.clear();
 

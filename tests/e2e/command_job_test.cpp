@@ -21,7 +21,7 @@ const CodeType code_types[] = {
     {"jan", 2, "490123456789"},
     {"jan", 2, "4901234"},
     {"itf", 3, "1234567"},
-    {"code39", 0, "lower"},
+    {"code39", 0, "A*B"},
     {"jan", 2, "49012345678X"},
     {"code128", 4, "Code 128 -01"},
     {"gs1-128", 5, "(01)04901234567894(10)AB12"},
@@ -122,6 +122,87 @@ TEST(CommandJob, RefusalsOfTheJobNameTheOption) {
     const Outcome tall = run_barpic(dir.path(), with_args({"--code", "itf", "--data", "12",
                                                            "--height", "99999", "-o", "a.bmp"}));
     EXPECT_NE(tall.err.find("--height"), std::string::npos) << tall.err;
+}
+
+// What people at a shell type for a symbol, against the job that draws that symbol: the same
+// picture, read back as the completed data by --verify, and the warning or refusal the data
+// earns.
+TEST(CommandJob, NaturalInputsDrawTheSymbolTheyMean) {
+    struct Case {
+        std::vector<std::string> typed; // --code, --data
+        std::vector<std::string> means; // the same, in the form the encoder takes as it is
+        const char *warning;            // in the first line of standard error; "" for none
+    };
+    const Case cases[] = {
+        // A whole EAN carries its check digit; one short gets it.
+        {{"jan", "4901234567894"}, {"jan", "490123456789"}, ""},
+        {{"jan", "96385074"}, {"jan", "9638507"}, ""},
+        {{"JAN", "4901234567894", "--no-check"}, {"jan", "490123456789"}, ""},
+        {{"itf14", "14901234567891"}, {"itf14", "1490123456789"}, ""},
+        {{"payment", "(91)123456-000000000000000000001-0-261231-0-012345-6"},
+         {"payment", "(91)123456-000000000000000000001-0-261231-0-012345"},
+         ""},
+        // A wrong check digit is drawn as given, with the digit it should be.
+        {{"jan", "4901234567895"}, {"jan", "4901234567895", "--no-check"}, "should be \"4\""},
+        {{"itf14", "14901234567890"}, {"itf14", "14901234567890"}, "expecting 1"},
+        // Code 39 has no lower case: the upper-case symbol.
+        {{"code39", "hello world"}, {"code39", "HELLO WORLD"}, "drawn upper-cased, as \"HELLO"},
+        // GS1's bracket notation, escapes and all, means what parentheses do.
+        {{"gs1-128", "[01]04912345123459[10]AB12"}, {"gs1-128", "(01)04912345123459(10)AB12"}, ""},
+        {{"payment", "[91]123456-000000000000000000001-0-261231-0-012345"},
+         {"payment", "(91)123456-000000000000000000001-0-261231-0-012345"},
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed[0] + " " + c.typed[1]);
+        ScratchDir dir;
+        auto draw = [&](const std::vector<std::string> &job, const char *name) {
+            std::vector<std::string> args = {"--verify", "--echo", "-o", name,
+                                             "-c",       job[0],   "-d", job[1]};
+            args.insert(args.end(), job.begin() + 2, job.end());
+            return run_barpic(dir.path(), with_args(args));
+        };
+        const Outcome typed = draw(c.typed, "typed.png");
+        const Outcome means = draw(c.means, "means.png");
+        ASSERT_EQ(typed.status, 0) << typed.err;
+        ASSERT_EQ(means.status, 0) << means.err;
+        EXPECT_EQ(dir.read("typed.png"), dir.read("means.png"));
+        if (c.typed[0] != "gs1-128") {
+            EXPECT_EQ(dir.read("typed.txt"), dir.read("means.txt"));
+        }
+        if (*c.warning == '\0') {
+            EXPECT_EQ(typed.err, "");
+            continue;
+        }
+        EXPECT_NE(typed.err.substr(0, typed.err.find('\n')).find(c.warning), std::string::npos)
+            << typed.err;
+        // --strict refuses what it warned about, and writes nothing.
+        ScratchDir strict;
+        std::vector<std::string> args = {"--strict", "-o", "x.png",   "-c",
+                                         c.typed[0], "-d", c.typed[1]};
+        const Outcome refused = run_barpic(strict.path(), with_args(args));
+        EXPECT_EQ(refused.status, 65) << refused.err;
+        EXPECT_EQ(strict.listing(), Names{});
+    }
+}
+
+TEST(CommandJob, BarTxtKeepsItsRulesForTheSameData) {
+    // A 13-digit JAN with chk_sw 0 gets a 14th digit, lower case is Code 39's repeat, brackets
+    // are data: each as a parameter file always had it.
+    const char *jobs[] = {
+        "2,50,0,0,0,0,label,\"4901234567894\"\r\n",
+        "0,50,0,0,0,0,label,\"abc\"\r\n",
+        "5,50,0,0,0,0,label,\"[01]04912345123459\"\r\n",
+    };
+    const char *echoes[] = {"49012345678942\r\n", "*abc0*\r\n", "[01]04912345123459\r\n"};
+    for (size_t i = 0; i < std::size(jobs); ++i) {
+        ScratchDir dir;
+        dir.write("BAR.TXT", jobs[i]);
+        const Outcome o = run_barpic(dir.path(), with_args({}));
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_NE(o.err, "") << jobs[i];
+        EXPECT_EQ(dir.read("label.txt"), echoes[i]);
+    }
 }
 
 // Typed at a terminal, a picture needs -o: there is no terminal in a test, so this is the pipe
