@@ -55,11 +55,12 @@ void check_bar_reduction(const Symbol &symbol, const Options &options) {
     if (narrowest == 0 || narrowest * options.scale - options.bwr >= 1)
         return;
     const int least = (options.bwr + 1 + narrowest - 1) / narrowest;
-    throw RunError(Fault::usage, "--bwr " + std::to_string(options.bwr) +
-                                     ": the narrowest bar is " +
-                                     std::to_string(narrowest * options.scale) + " dots at scale " +
-                                     std::to_string(options.scale) + ", which leaves none; scale " +
-                                     std::to_string(least) + " or more leaves one");
+    throw RunError(Fault::usage,
+                   "--bwr " + std::to_string(options.bwr) + ": the narrowest bar is " +
+                       std::to_string(narrowest * options.scale) +
+                       (narrowest * options.scale == 1 ? " dot" : " dots") + " at scale " +
+                       std::to_string(options.scale) + ", which leaves none; scale " +
+                       std::to_string(least) + " or more leaves one");
 }
 
 Drawn draw(const Symbol &symbol, const Options &options, Services &services) {
@@ -82,8 +83,7 @@ void read_back(const Symbol &symbol, const Picture *raster, const BarJob &job,
     const ReadAs as = read_as(int(job.code_type.to_number()));
     const std::string failure =
         raster ? verify_raster(*raster, symbol, options.scale, as, symbol.completed)
-               : verify_vector(symbol, options.scale * 25.4 / options.dpi,
-                               double(options.bwr) / options.scale, as, symbol.completed);
+               : verify_vector(symbol, options.scale, options.bwr, as, symbol.completed);
     if (!failure.empty())
         throw RunError(Fault::bad_value, failure);
 }

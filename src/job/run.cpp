@@ -98,7 +98,7 @@ std::string sizes_drawn(const BarJob &job, const Symbol &symbol, const Options &
         (job.out_sw == 1     ? std::string("the clipboard")
          : options.to_stdout ? "standard output (" + format_name(options.format) + ")"
                              : job.out_name + std::string(picture_extension(options.format))) +
-        ": module " + std::to_string(options.scale) + " dots, " +
+        ": module " + std::to_string(options.scale) + (options.scale == 1 ? " dot, " : " dots, ") +
         mm_text(module_mm(options.scale, options.dpi)) + " at " + std::to_string(options.dpi) +
         " dpi";
     if (const ModuleRange *range = module_range(code); range && range->nominal > 0) {

@@ -357,9 +357,12 @@ std::string failed(Gs1Check check, std::string_view part) {
 
 // A field being checked: where its data starts in the whole string, for positions in messages.
 struct Field {
-    std::string ai;       // without parentheses; empty for data before the first AI
-    std::string data;     // as given
-    size_t data_position; // 1-based character position of data's first character
+    std::string ai;      // without parentheses; empty for data before the first AI
+    std::string data;    // the value, escapes undone
+    std::string spelled; // the value as written, escapes kept
+    // The 1-based character position in the whole string of each byte of data.
+    std::vector<size_t> positions;
+    size_t ai_position; // of the AI's "("
     const Gs1Ai *entry;
 };
 
@@ -410,7 +413,7 @@ void check_components(Field &f, const std::vector<std::string_view> &parts, bool
                 continue;
             chars_ok = false;
             findings.add(field_name(f) + " cannot hold \"" + escaped(part.substr(k, 1), true) +
-                             "\" at position " + std::to_string(f.data_position + at + k) + " (" +
+                             "\" at position " + std::to_string(f.positions[at + k]) + " (" +
                              std::string(set_name(c.type)) + ")",
                          "drawn as given");
         }
@@ -435,13 +438,15 @@ void check_components(Field &f, const std::vector<std::string_view> &parts, bool
 bool ascii_only(const Field &f, Findings &findings) {
     bool ok = true;
     const Chars chars(f.data);
-    chars.for_each([&](std::string_view ch, size_t position) {
+    size_t offset = 0;
+    chars.for_each([&](std::string_view ch, size_t) {
+        const size_t at = offset;
+        offset += ch.size();
         if (ch.size() == 1 && static_cast<unsigned char>(ch[0]) < 128)
             return;
         ok = false;
         findings.add(field_name(f) + " cannot hold \"" + escaped(ch, chars.utf8()) +
-                         "\" at position " + std::to_string(f.data_position + position - 1) +
-                         " (ASCII only)",
+                         "\" at position " + std::to_string(f.positions[at]) + " (ASCII only)",
                      "left out of the symbol");
     });
     return ok;
@@ -455,6 +460,7 @@ void check_field(Field &f, bool complete_checks, Findings &findings) {
     if (complete_checks && components.size() == 1 && has_check(components[0], Gs1Check::csum) &&
         f.data.size() + 1 == size_t(components[0].max) && all_digits(f.data)) {
         f.data += gs1_check_digit(f.data);
+        f.spelled += f.data.back();
     }
     const auto parts = split_components(*f.entry, f.data);
     if (parts.empty()) {
@@ -466,6 +472,12 @@ void check_field(Field &f, bool complete_checks, Findings &findings) {
         return;
     }
     check_components(f, parts, complete_checks, findings);
+}
+
+// A backslash before a parenthesis, a bracket or a backslash: that character is data.
+bool escapes(std::string_view s, size_t i) {
+    return s[i] == '\\' && i + 1 < s.size() &&
+           std::string_view("()[]\\").find(s[i + 1]) != std::string_view::npos;
 }
 
 // "(" + 2 to 4 digits + ")" at s[i]: the length of the AI, else 0.
@@ -498,30 +510,37 @@ char gs1_check_digit(std::string_view digits) {
 }
 
 Gs1Data gs1_data(std::string_view data, bool complete_checks, Findings &findings) {
-    // Split into fields: an AI starts at every "(" followed by 2 to 4 digits and ")".
+    // Split into fields: an AI starts at every "(" followed by 2 to 4 digits and ")" that is
+    // not escaped; a backslash makes the character after it data.
     std::vector<Field> fields;
     const Chars chars(data);
     size_t position = 1; // of the character at byte i
     size_t i = 0;
-    auto advance_to = [&](size_t end) {
-        while (i < end) {
-            i = chars.next(i);
-            ++position;
-        }
+    auto take = [&](Field &f) {
+        const size_t end = chars.next(i);
+        f.data.append(data.substr(i, end - i));
+        f.positions.insert(f.positions.end(), end - i, position);
+        i = end;
+        ++position;
     };
     while (i < data.size()) {
         Field f{};
+        f.ai_position = position;
         if (const size_t digits = ai_at(data, i)) {
             f.ai = std::string(data.substr(i + 1, digits));
-            advance_to(i + digits + 2);
+            i += digits + 2;
+            position += digits + 2;
         }
-        size_t end = i;
-        while (end < data.size() && !ai_at(data, end))
-            end = chars.next(end);
-        f.data = std::string(data.substr(i, end - i));
-        f.data_position = position;
+        const size_t from = i;
+        while (i < data.size() && !ai_at(data, i)) {
+            if (escapes(data, i)) {
+                ++i;
+                ++position;
+            }
+            take(f);
+        }
+        f.spelled = std::string(data.substr(from, i - from));
         f.entry = f.ai.empty() ? nullptr : find_gs1_ai(f.ai);
-        advance_to(end);
         fields.push_back(std::move(f));
     }
 
@@ -534,7 +553,7 @@ Gs1Data gs1_data(std::string_view data, bool complete_checks, Findings &findings
     for (auto &f : fields) {
         if (!f.ai.empty() && !f.entry)
             findings.add("GS1-128 has no AI (" + f.ai + ") at position " +
-                             std::to_string(f.data_position - f.ai.size() - 2),
+                             std::to_string(f.ai_position),
                          "drawn as given, as if of variable length");
         check_field(f, complete_checks, findings);
     }
@@ -546,7 +565,10 @@ Gs1Data gs1_data(std::string_view data, bool complete_checks, Findings &findings
         const Field &f = fields[k];
         if (!f.ai.empty())
             out.completed += "(" + f.ai + ")";
-        out.completed += f.data;
+        out.completed += f.spelled;
+        if (!f.ai.empty())
+            out.text += "(" + f.ai + ")";
+        out.text += f.data;
         for (char c : f.ai)
             out.units.push_back(c);
         Chars(f.data).for_each([&](std::string_view ch, size_t) {
@@ -577,7 +599,7 @@ Symbol bar_prn_gs1(BarJob &job, TextMetrics &text) {
 
     draw_code128(job, out, code128_values(d.units));
     if (job.text_sw == 0)
-        prt_out(job, out, d.completed);
+        prt_out(job, out, d.text);
     return out.finish(job, d.completed, text_band_rows);
 }
 

@@ -76,17 +76,21 @@ char gs1_check_digit(std::string_view digits);
 
 // A GS1-128 symbol's content.
 struct Gs1Data {
-    // The element strings with the AIs in parentheses and check digits completed: the echo file
-    // and the text line.
+    // The element strings with the AIs in parentheses and check digits completed, as written
+    // (escapes kept): the echo file.
     std::string completed;
+    // The same with escapes undone, the characters as they are encoded: the text line.
+    std::string text;
     // FNC1, then each AI and its data, FNC1 after every field that has no predefined length,
     // except the last.
     std::vector<int> units;
 };
 
-// Element strings written "(01)04912345123459(17)271231(10)AB12". With `complete_checks` (chk_sw
-// 0) a check digit field one digit short is completed and a whole one checked. What GS1 does not
-// allow is a finding and is drawn as given; a character Code 128 cannot carry is left out.
+// Element strings written "(01)04912345123459(17)271231(10)AB12". A backslash before "(", ")",
+// "[", "]" or "\" makes that character data: "(10)A\(21)" is one field, A(21); a "(" that no AI
+// follows is data too. With `complete_checks` (chk_sw 0) a check digit field one digit short
+// is completed and a whole one checked. What GS1 does not allow is a finding and is drawn as
+// given; a character Code 128 cannot carry is left out.
 Gs1Data gs1_data(std::string_view data, bool complete_checks, Findings &findings);
 
 // At most 48 data characters in one symbol: the AIs, their data and the FNC1 separators.

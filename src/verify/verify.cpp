@@ -6,6 +6,7 @@
 #include "verify/read.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace barpic {
@@ -46,21 +47,37 @@ std::string shown(const LineRead &read) {
     return "\"" + out + escaped(read.text.substr(from), is_valid_utf8(read.text)) + "\"";
 }
 
-// GS1-128's element strings as the echo file has them, "(01)0491...(10)AB12": the AIs and data
-// without the parentheses, and where each AI after the first begins.
+// GS1-128's element strings as the echo file writes them, "(01)0491...(10)A\(B": an AI is "("
+// with 2 to 4 digits and ")", a backslash makes the next parenthesis, bracket or backslash data,
+// every other character is data. What a reader reports is the AIs and data run together, and
+// where each AI after the first begins (an FNC1 may stand there).
 struct ElementStrings {
     std::string data;
     std::vector<size_t> starts;
 };
 
+size_t ai_digits_at(std::string_view s, size_t i) {
+    size_t k = i + 1;
+    while (k < s.size() && k - i <= 5 && s[k] >= '0' && s[k] <= '9')
+        ++k;
+    const size_t digits = k - i - 1;
+    return s[i] == '(' && digits >= 2 && digits <= 4 && k < s.size() && s[k] == ')' ? digits : 0;
+}
+
 ElementStrings element_strings(std::string_view completed) {
     ElementStrings out;
-    for (char c : completed) {
-        if (c == '(') {
+    for (size_t i = 0; i < completed.size();) {
+        if (const size_t digits = ai_digits_at(completed, i)) {
             if (!out.data.empty())
                 out.starts.push_back(out.data.size());
-        } else if (c != ')') {
-            out.data += c;
+            out.data += completed.substr(i + 1, digits);
+            i += digits + 2;
+        } else if (completed[i] == '\\' && i + 1 < completed.size() &&
+                   std::string_view("()[]\\").find(completed[i + 1]) != std::string_view::npos) {
+            out.data += completed[i + 1];
+            i += 2;
+        } else {
+            out.data += completed[i++];
         }
     }
     return out;
@@ -104,6 +121,9 @@ std::string verify_lines(std::span<const ScanLine> lines, ReadAs as, std::string
     for (const ScanLine &line : lines) {
         const LineRead read = read_line(as, line.runs);
         const std::string where = "--verify: row " + std::to_string(line.row) + " of the picture";
+        // A line that reads nothing at all names only why.
+        if (!read.ok() && read.text.empty() && read.fnc1.empty())
+            return where + ": " + read.failure + "; the data is " + shown(completed);
         if (!read.ok())
             return where + " reads " + shown(read) + ", then " + read.failure + "; the data is " +
                    shown(completed);
@@ -160,21 +180,25 @@ std::string verify_raster(const Picture &picture, const Symbol &symbol, int scal
     return "";
 }
 
-std::string verify_vector(const Symbol &symbol, double mm_per_pixel, double reduction, ReadAs as,
+std::string verify_vector(const Symbol &symbol, int scale, int bar_reduction, ReadAs as,
                           std::string_view completed) {
     const double width = std::max(to_pixel(symbol.width), 0);
+    // The SVG writes each bar's width less the reduction in 1× pixels, in the shortest digits
+    // that read back as that: the edge lands a rounding error off the dot.
+    const double reduction = double(bar_reduction) / scale;
+    const auto dot = [&](double x) { return std::floor(x * scale + 0.5); };
     std::vector<ScanLine> lines;
     for (const Band &band : scan_bands(symbol)) {
-        ScanLine line{band.top, {}};
+        ScanLine line{band.top * scale, {}};
         double x = 0;
         for (const auto &[first, end] : band.bars) {
-            const double from = std::min<double>(first, width);
-            const double to = std::min<double>(end - reduction, width);
-            line.runs.push_back((from - x) * mm_per_pixel);
-            line.runs.push_back((to - from) * mm_per_pixel);
+            const double from = dot(std::min<double>(first, width));
+            const double to = std::max(dot(std::min<double>(end - reduction, width)), from);
+            line.runs.push_back(from - x);
+            line.runs.push_back(to - from);
             x = to;
         }
-        line.runs.push_back((width - x) * mm_per_pixel);
+        line.runs.push_back(dot(width) - x);
         lines.push_back(std::move(line));
     }
     return verify_lines(lines, as, completed);

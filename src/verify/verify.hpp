@@ -41,9 +41,10 @@ std::string verify_picture(const Picture &picture, int first_row, int end_row, R
 std::string verify_raster(const Picture &picture, const Symbol &symbol, int scale, ReadAs as,
                           std::string_view completed);
 
-// The symbol as a vector picture writes it: each bar's edges in millimetres, `mm_per_pixel`
-// a 1× pixel, every bar `reduction` 1× pixels narrower at its right edge.
-std::string verify_vector(const Symbol &symbol, double mm_per_pixel, double reduction, ReadAs as,
+// The symbol as its SVG describes it, drawn as a renderer draws it at the picture's dpi: a 1×
+// pixel `scale` dots, every bar `bar_reduction` dots narrower at its right edge, each edge on
+// the nearest dot. These are the dots of the bitmap of the same job, read by the same rules.
+std::string verify_vector(const Symbol &symbol, int scale, int bar_reduction, ReadAs as,
                           std::string_view completed);
 
 } // namespace barpic

@@ -160,6 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "310300125010lot-7" + gs + "21X",
                   "]C1"},
         RoundTrip{{5, "(422)392(91)ABC", 1}, "(422)392(91)ABC", "422392" + gs + "91ABC", "]C1"},
+        // Parentheses in values, one escaped: the readers report the element string.
+        RoundTrip{
+            {5, "(10)A\\(21)B(21)C)", 1}, "(10)A\\(21)B(21)C)", "10A(21)B" + gs + "21C)", "]C1"},
         RoundTrip{{6, "1061414100041", 0}, "10614141000415", "10614141000415", "]I1"},
         RoundTrip{{6, "04912345123459", 0}, "04912345123459", "04912345123459", "]I1"},
         RoundTrip{{6, "04912345123459", 1}, "04912345123459", "04912345123459", "]I1"},

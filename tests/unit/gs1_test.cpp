@@ -434,6 +434,33 @@ const Gs1Case gs1_cases[] = {
      "^10A(B",
      {},
      "( followed by no AI is data (it is in the GS1 set)"},
+    {"escaped_parenthesis",
+     "(10)A\\(21)B\\)(21)\\\\",
+     true,
+     "(10)A\\(21)B\\)(21)\\\\",
+     "^10A(21)B)^21\\",
+     {"GS1-128 (21) cannot hold \"\\\" at position 19 (A-Z a-z 0-9 and ! \" % & ' ( ) * + , - "
+      ". / : ; < = > ? _ only)" +
+      as_given},
+     "a backslash makes the parenthesis after it data; a backslash is in no GS1 set"},
+    {"escaped_then_position",
+     "(10)\\(#",
+     true,
+     "(10)\\(#",
+     "^10(#",
+     {"GS1-128 (10) cannot hold \"#\" at position 7 (A-Z a-z 0-9 and ! \" % & ' ( ) * + , - . / "
+      ": ; < = > ? _ only)" +
+      as_given},
+     "positions count the characters as written"},
+    {"backslash_before_other",
+     "(10)\\A",
+     true,
+     "(10)\\A",
+     "^10\\A",
+     {"GS1-128 (10) cannot hold \"\\\" at position 5 (A-Z a-z 0-9 and ! \" % & ' ( ) * + , - . / "
+      ": ; < = > ? _ only)" +
+      as_given},
+     "a backslash before another character is data"},
     {"empty", "", true, "", "^", {"GS1-128 data is empty; drawn as FNC1 alone"}, "no fields"},
     {"over_48",
      "(10)" + std::string(20, 'A') + "(21)" + std::string(20, 'B') + "(240)C",
@@ -451,6 +478,14 @@ const Gs1Case gs1_cases[] = {
      {"GS1-128 (20) data \"\" has 0 characters; (20) takes 2 digits" + as_given},
      "2 + 20 + 1 + 2 + 20 + 1 + 2 = 48 is allowed"},
 };
+
+// The text line shows the values' characters, escapes undone; the echo file keeps them.
+TEST(Gs1Text, UndoesTheEscapes) {
+    Findings findings;
+    const Gs1Data d = gs1_data("(10)A\\(21)\\\\B(21)C)", true, findings);
+    EXPECT_EQ(d.text, "(10)A(21)\\B(21)C)");
+    EXPECT_EQ(d.completed, "(10)A\\(21)\\\\B(21)C)");
+}
 
 INSTANTIATE_TEST_SUITE_P(Data, Gs1Strings, testing::ValuesIn(gs1_cases),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -95,6 +95,12 @@ TEST(BarWidthReduction, ANarrowBarLeftWithoutADotIsAUsageError) {
     EXPECT_TRUE(run.outputs().empty());
     options.format = PictureFormat::svg;
     EXPECT_EQ(test::FakeRun(test::JobSpec{0, "AB", 1}, options).status, 64);
+    // One dot is one dot.
+    options.scale = 1;
+    options.bwr = 1;
+    EXPECT_EQ(test::FakeRun(test::JobSpec{0, "AB", 1, 1, 0}, options).err(),
+              "barpic: --bwr 1: the narrowest bar is 1 dot at scale 1, which leaves none; scale "
+              "2 or more leaves one\n");
 }
 
 // SVG moves each bar's right edge by the same millimetres: DOTS / scale of a 1× pixel.
@@ -165,9 +171,11 @@ TEST(VerifyRuns, EveryFormatPassesAndABrokenPictureWritesNothing) {
             // The first row read: 0, or the first below ITF-14's bearer bar.
             EXPECT_NE(fake.diagnostics.str().find(std::string("barpic: --verify: row ") +
                                                   (j.code_type == 6 ? "10" : "0") +
-                                                  " of the picture reads "),
+                                                  " of the picture"),
                       std::string::npos)
                 << fake.diagnostics.str();
+            // A row that reads nothing says why, not that it read "".
+            EXPECT_EQ(fake.diagnostics.str().find("reads \"\""), std::string::npos);
         }
 }
 

@@ -102,6 +102,10 @@ const test::JobSpec readable[] = {
     {4, "a\tb", 1},
     {5, "(01)04912345123459(17)271231(10)AB12", 0},
     {5, "(10)ABC(21)123", 0},
+    // Parentheses in values: a reader reports the element string 10A)B, not the notation.
+    {5, "(10)A)B", 0},
+    {5, "(10)A(B(21)C", 0},
+    {5, "(10)A\\(21)B(21)(", 0},
     {6, "1234567890123", 0},
     {7, "(91)912345-123456789012345678901-0-270331-0-012345", 0},
 };
@@ -125,6 +129,38 @@ TEST(Verify, EveryPictureReadsAsItsDataAtEveryScale) {
                 EXPECT_EQ(verified.err().find("--verify"), std::string::npos) << verified.err();
                 EXPECT_EQ(verified.file("label.bmp"), plain.file("label.bmp"));
             }
+}
+
+// An SVG is judged by the dots a renderer draws it in at its dpi: the BMP of the same job. Both
+// pass or both fail with the same diagnostic, over every symbology, scale and --bwr up to half
+// the scale and beyond (the audit found SVGs passed that no reader could read: EAN-13 at
+// --scale 2 --bwr 1, ITF-14 at --scale 6 --bwr 3 --dpi 300).
+TEST(Verify, AnSvgPassesWhenItsBitmapPasses) {
+    int failed = 0;
+    int runs = 0;
+    for (const test::JobSpec &job : readable)
+        for (int scale : {1, 2, 3, 4, 6})
+            for (int bwr = 0; bwr <= scale / 2 + 1 && bwr < scale; ++bwr)
+                for (int dpi : {96, 300}) {
+                    Options options;
+                    options.scale = scale;
+                    options.bwr = bwr;
+                    options.dpi = dpi;
+                    options.verify = true;
+                    test::FakeRun bmp(job, options);
+                    options.format = PictureFormat::svg;
+                    test::FakeRun svg(job, options);
+                    SCOPED_TRACE(std::to_string(job.code_type) + " \"" + job.data + "\" scale " +
+                                 std::to_string(scale) + " bwr " + std::to_string(bwr) + " dpi " +
+                                 std::to_string(dpi));
+                    EXPECT_EQ(svg.status, bmp.status);
+                    EXPECT_EQ(svg.err(), bmp.err());
+                    failed += bmp.status != 0;
+                    ++runs;
+                }
+    // Both kinds of case are there: --bwr of half the scale fails, less passes.
+    EXPECT_GT(failed, 0);
+    EXPECT_LT(failed, runs);
 }
 
 // Data of each symbology's own set, drawn and read.
@@ -183,7 +219,7 @@ TEST(Verify, BrokenPicturesFailNamingTheRow) {
             ++column;
         for (int y = 0; y < flipped.bar_rows; ++y)
             flipped.picture.set(column, y, !flipped.picture.black(column, y));
-        EXPECT_EQ(flipped.verify().rfind("--verify: row 0 of the picture reads ", 0), 0u)
+        EXPECT_EQ(flipped.verify().rfind("--verify: row 0 of the picture", 0), 0u)
             << flipped.verify();
 
         // The space after the first bar right of the middle, painted black from row 30 on.
@@ -196,7 +232,7 @@ TEST(Verify, BrokenPicturesFailNamingTheRow) {
         for (int y = 30; y < merged.bar_rows; ++y)
             for (int k = x; !good.picture.black(k, 0); ++k)
                 merged.picture.set(k, y, true);
-        EXPECT_EQ(merged.verify().rfind("--verify: row 30 of the picture reads ", 0), 0u)
+        EXPECT_EQ(merged.verify().rfind("--verify: row 30 of the picture", 0), 0u)
             << merged.verify();
 
         // A 6 x 9 block, like a glyph of the text line, in the lowest rows of the bars.
@@ -204,9 +240,8 @@ TEST(Verify, BrokenPicturesFailNamingTheRow) {
         for (int y = painted.bar_rows - 9; y < painted.bar_rows; ++y)
             for (int k = middle - 3; k < middle + 3; ++k)
                 painted.picture.set(k, y, (k + y) % 2 == 0);
-        EXPECT_EQ(painted.verify().rfind("--verify: row " + std::to_string(good.bar_rows - 9) +
-                                             " of the picture reads ",
-                                         0),
+        EXPECT_EQ(painted.verify().rfind(
+                      "--verify: row " + std::to_string(good.bar_rows - 9) + " of the picture", 0),
                   0u)
             << painted.verify();
     }
@@ -226,8 +261,8 @@ TEST(Verify, DataTheSymbolDoesNotCarryFails) {
          "character; the data is \"*A*B*\""},
         // NW-7 without start and stop characters.
         {{1, "1234", 1},
-         "--verify: row 0 of the picture reads \"\", then elements nnnnwwn are no NW-7 start "
-         "character; the data is \"1234\""},
+         "--verify: row 0 of the picture: elements nnnnwwn are no NW-7 start character; the "
+         "data is \"1234\""},
         // A check digit given wrong is drawn as given.
         {{2, "4901234567891", 1},
          "--verify: row 0 of the picture reads \"4901234567891\", then the check digit is 1, "
@@ -235,8 +270,8 @@ TEST(Verify, DataTheSymbolDoesNotCarryFails) {
         // A length that is no EAN: 3 + 5 x 4 + 3 elements, the last digit's bar and the right
         // guard's first bar one run.
         {{2, "12345", 1},
-         "--verify: row 0 of the picture reads \"\", then 25 bars and spaces between the quiet "
-         "zones, not 59 (EAN-13) or 43 (EAN-8); the data is \"12345\""},
+         "--verify: row 0 of the picture: 25 bars and spaces between the quiet zones, not 59 "
+         "(EAN-13) or 43 (EAN-8); the data is \"12345\""},
         // A character that is no digit is drawn as 0.
         {{3, "12A4", 1}, "--verify: row 0 of the picture reads \"1204\", not the data \"12A4\""},
     };
