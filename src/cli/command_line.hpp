@@ -30,21 +30,38 @@ struct CommandJob {
     std::string output;     // -o: a picture file with its extension, "-" or empty
 };
 
-// The names that --code takes, with the code_type each stands for.
+// The names that --code takes, with the code_type each stands for, its title for --list and
+// the other names people know it by.
 struct CodeTypeName {
     std::string_view name;
     int code_type;
+    std::string_view title;
+    std::string_view aliases; // blank between them
 };
 inline constexpr CodeTypeName code_types[] = {
-    {"code39", 0},  {"nw7", 1},     {"jan", 2},   {"itf", 3},
-    {"code128", 4}, {"gs1-128", 5}, {"itf14", 6}, {"payment", 7},
+    {"code39", 0, "Code 39", "code3of9"},
+    {"nw7", 1, "NW-7 (Codabar)", "codabar"},
+    {"jan", 2, "JAN (EAN-13 or EAN-8)", "ean ean13 ean8 jan13 jan8"},
+    {"itf", 3, "ITF (Interleaved 2 of 5)", "i2of5 interleaved2of5"},
+    {"code128", 4, "Code 128", ""},
+    {"gs1-128", 5, "GS1-128", "ean128 ucc128"},
+    {"itf14", 6, "ITF-14", ""},
+    {"payment", 7, "convenience-store payment symbol (GS1-128, AI 91)", ""},
 };
+
+// The code type that --code's value names: its number, or a name or alias in any case, with or
+// without hyphens, blanks and underscores ("EAN-13", "code 39"). Throws UsageError naming the
+// nearest name for a typo.
+int code_type_named(std::string_view text);
+
+// The code types for --list: a line each, number, name and title.
+std::string code_types_list();
 
 // The bar height of a job given by options without --height.
 inline constexpr std::string_view default_bar_height = "50";
 
 struct CommandLine {
-    enum class Only { run, help, version };
+    enum class Only { run, help, version, list };
     Only only = Only::run;
     Options options;
     bool format_given = false;     // --format, which -o's extension must then agree with
@@ -82,6 +99,10 @@ std::string bash_completion();
 // as it is. "\[" and "\]" are brackets of a value; a "(" of a value that would read as an AI
 // is escaped.
 std::string gs1_parentheses(std::string_view data);
+
+// -o's pattern for a batch of data lines with its first run of "~" replaced by the line's
+// number, zero-filled to the run's width: "out/~~~~.png" and 12 give "out/0012.png".
+std::string numbered(std::string_view pattern, size_t number);
 
 // The job's fields and the options it runs with, as a parameter file holding the same job would
 // give them. `output_is_terminal` says where a job without -o goes. Throws UsageError.

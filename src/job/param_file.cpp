@@ -1,7 +1,7 @@
 #include "job/param_file.hpp"
 
-#include "job/outputs.hpp"
 #include "base/run_error.hpp"
+#include "job/outputs.hpp"
 
 #include <array>
 #include <charconv>

@@ -132,6 +132,7 @@ TEST(CommandJob, NaturalInputsDrawTheSymbolTheyMean) {
         std::vector<std::string> typed; // --code, --data
         std::vector<std::string> means; // the same, in the form the encoder takes as it is
         const char *warning;            // in the first line of standard error; "" for none
+        bool reads = true;              // a symbol that --verify reads as the completed data
     };
     const Case cases[] = {
         // A whole EAN carries its check digit; one short gets it.
@@ -139,26 +140,35 @@ TEST(CommandJob, NaturalInputsDrawTheSymbolTheyMean) {
         {{"jan", "96385074"}, {"jan", "9638507"}, ""},
         {{"JAN", "4901234567894", "--no-check"}, {"jan", "490123456789"}, ""},
         {{"itf14", "14901234567891"}, {"itf14", "1490123456789"}, ""},
-        {{"payment", "(91)123456-000000000000000000001-0-261231-0-012345-6"},
-         {"payment", "(91)123456-000000000000000000001-0-261231-0-012345"},
+        {{"payment", "(91)123456-000000000000000000001-0-261231-0-012345-0", "--dpi=300",
+          "--height=120"},
+         {"payment", "(91)123456-000000000000000000001-0-261231-0-012345", "--dpi=300",
+          "--height=120"},
          ""},
         // A wrong check digit is drawn as given, with the digit it should be.
-        {{"jan", "4901234567895"}, {"jan", "4901234567895", "--no-check"}, "should be \"4\""},
-        {{"itf14", "14901234567890"}, {"itf14", "14901234567890"}, "expecting 1"},
+        {{"jan", "4901234567895"},
+         {"jan", "4901234567895", "--no-check"},
+         "should be \"4\"",
+         false},
+        {{"itf14", "14901234567890"}, {"itf14", "14901234567890"}, "expecting 1", false},
         // Code 39 has no lower case: the upper-case symbol.
         {{"code39", "hello world"}, {"code39", "HELLO WORLD"}, "drawn upper-cased, as \"HELLO"},
         // GS1's bracket notation, escapes and all, means what parentheses do.
         {{"gs1-128", "[01]04912345123459[10]AB12"}, {"gs1-128", "(01)04912345123459(10)AB12"}, ""},
-        {{"payment", "[91]123456-000000000000000000001-0-261231-0-012345"},
-         {"payment", "(91)123456-000000000000000000001-0-261231-0-012345"},
+        {{"gs1-128", "[10]A(21)B\\[1\\][21]C"}, {"gs1-128", "(10)A\\(21)B[1](21)C"}, "\"[\""},
+        {{"payment", "[91]123456-000000000000000000001-0-261231-0-012345", "--dpi=300",
+          "--height=120"},
+         {"payment", "(91)123456-000000000000000000001-0-261231-0-012345", "--dpi=300",
+          "--height=120"},
          ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed[0] + " " + c.typed[1]);
         ScratchDir dir;
         auto draw = [&](const std::vector<std::string> &job, const char *name) {
-            std::vector<std::string> args = {"--verify", "--echo", "-o", name,
-                                             "-c",       job[0],   "-d", job[1]};
+            std::vector<std::string> args = {"--echo", "-o", name, "-c", job[0], "-d", job[1]};
+            if (c.reads)
+                args.push_back("--verify");
             args.insert(args.end(), job.begin() + 2, job.end());
             return run_barpic(dir.path(), with_args(args));
         };
@@ -167,9 +177,7 @@ TEST(CommandJob, NaturalInputsDrawTheSymbolTheyMean) {
         ASSERT_EQ(typed.status, 0) << typed.err;
         ASSERT_EQ(means.status, 0) << means.err;
         EXPECT_EQ(dir.read("typed.png"), dir.read("means.png"));
-        if (c.typed[0] != "gs1-128") {
-            EXPECT_EQ(dir.read("typed.txt"), dir.read("means.txt"));
-        }
+        EXPECT_EQ(dir.read("typed.txt"), dir.read("means.txt"));
         if (*c.warning == '\0') {
             EXPECT_EQ(typed.err, "");
             continue;
