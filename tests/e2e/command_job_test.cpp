@@ -213,6 +213,62 @@ TEST(CommandJob, BarTxtKeepsItsRulesForTheSameData) {
     }
 }
 
+TEST(CommandJob, ABatchOfDataLinesNumbersItsPictures) {
+    ScratchDir dir;
+    dir.write("nums.txt", "490123456789\r\n\r\n4901234567894\n49012345678X\n96385074");
+    const Outcome o = run_barpic(
+        dir.path(), with_args({"-c", "jan", "--batch", "nums.txt", "-o", "out~~.png", "--echo"}));
+    // The letter's warning names its line; the batch goes on.
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "barpic: warning: nums.txt:4: JAN cannot encode \"X\" at position 12 "
+                     "(digits only); drawn as 0\n");
+    EXPECT_EQ(dir.listing(), (Names{"nums.txt", "out01.png", "out01.txt", "out03.png", "out03.txt",
+                                    "out04.png", "out04.txt", "out05.png", "out05.txt"}));
+    // Each picture is the one job of its line.
+    const char *data[] = {"490123456789", "", "4901234567894", "49012345678X", "96385074"};
+    for (size_t line : {1, 3, 5}) {
+        const Outcome one = run_barpic(
+            dir.path(), with_args({"-c", "jan", "-d", data[line - 1], "-o", "one.png", "--echo"}));
+        ASSERT_EQ(one.status, 0) << one.err;
+        const std::string n = "out0" + std::to_string(line);
+        EXPECT_EQ(dir.read(n + ".png"), dir.read("one.png")) << line;
+        EXPECT_EQ(dir.read(n + ".txt"), dir.read("one.txt")) << line;
+    }
+    EXPECT_EQ(dir.read("out03.txt"), "4901234567894\r\n");
+    // A number wider than the run is written whole.
+    ScratchDir wide;
+    wide.write("nums.txt", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n");
+    ASSERT_EQ(
+        run_barpic(wide.path(), with_args({"-c", "itf", "--batch", "nums.txt", "-o", "~.svg"}))
+            .status,
+        0);
+    EXPECT_TRUE(wide.exists("10.svg"));
+    EXPECT_TRUE(wide.exists("9.svg"));
+}
+
+TEST(CommandJob, ExtensionsInAnyCaseAndPngOnStandardOutput) {
+    ScratchDir dir;
+    const std::vector<std::string> job = {"-c", "jan", "-d", "490123456789"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> all = job;
+        all.insert(all.end(), more.begin(), more.end());
+        RunOptions options = with_args(all);
+        options.binary_out = true;
+        return run_barpic(dir.path(), options);
+    };
+    ASSERT_EQ(with({"-o", "a.png"}).status, 0);
+    ASSERT_EQ(with({"-o", "b.PNG", "--echo"}).status, 0);
+    ASSERT_EQ(with({"-o", "c.Bmp"}).status, 0);
+    ASSERT_EQ(with({"-o", "d.bmp"}).status, 0);
+    EXPECT_EQ(dir.listing(), (Names{"a.png", "b.PNG", "b.txt", "c.Bmp", "d.bmp"}));
+    EXPECT_EQ(dir.read("b.PNG"), dir.read("a.png"));
+    EXPECT_EQ(dir.read("c.Bmp"), dir.read("d.bmp"));
+    // Standard output, with no name to tell the format: PNG, unless --format says otherwise.
+    EXPECT_EQ(with({}).out, dir.read("a.png"));
+    EXPECT_EQ(with({"-o", "-"}).out, dir.read("a.png"));
+    EXPECT_EQ(with({"--format", "bmp"}).out, dir.read("d.bmp"));
+}
+
 // Typed at a terminal, a picture needs -o: there is no terminal in a test, so this is the pipe
 // case, with the help's own example.
 TEST(CommandJob, TheHelpsFirstExampleRuns) {

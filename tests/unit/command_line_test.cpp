@@ -300,3 +300,27 @@ TEST(CommandLineOptions, PrintOptionsSetTheirFields) {
 
 } // namespace
 } // namespace barpic::test
+
+namespace barpic::test {
+namespace {
+
+TEST(CommandJobOptions, Gs1BracketsBecomeParentheses) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"[01]04912345123459[10]AB12", "(01)04912345123459(10)AB12"},
+        // Escaped brackets are a value's; so is a parenthesis, escaped where it would be an AI.
+        {"[10]A\\[1\\]B", "(10)A[1]B"},
+        {"[10]A(21)B(x)", "(10)A\\(21)B(x)"},
+        {"[10]A\\(21)\\\\", "(10)A\\(21)\\\\"},
+        // A bracket that marks no AI is data.
+        {"[10]A[1]B[123456]", "(10)A[1]B[123456]"},
+        // Data that starts with no AI in brackets is as it was.
+        {"(01)04912345123459[10]AB12", "(01)04912345123459[10]AB12"},
+        {"[x]1", "[x]1"},
+        {"", ""},
+    };
+    for (const auto &[given, read] : cases)
+        EXPECT_EQ(gs1_parentheses(given), read) << given;
+}
+
+} // namespace
+} // namespace barpic::test
