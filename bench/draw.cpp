@@ -6,7 +6,7 @@
 #include "job/param_file.hpp"
 #include "platform/services.hpp"
 #include "raster/render.hpp"
-#include "symbology/encode.hpp"
+#include "symbology/symbologies.hpp"
 #include "verify/verify.hpp"
 
 #include <algorithm>
@@ -34,7 +34,8 @@ int main(int argc, char **argv) {
             BarJob job;
             fill_tables(job);
             data_read(job, line, true, "");
-            const Symbol symbol = encode(job, *text);
+            const Symbology &ean = *find_symbology(2);
+            const Symbol symbol = lay_out(ean, ean.encode(job).modules, job, *text);
             const Picture picture = render(symbol, 1, *text);
             if (verify && !verify_raster(picture, symbol, 1, ReadAs::ean, symbol.completed).empty())
                 return 1;

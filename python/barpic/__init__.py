@@ -19,9 +19,11 @@ from typing import Any, List, Optional, Tuple, Union
 
 from ._library import LIBRARY
 
-__all__ = ["DataWarning", "Error", "Element", "Job", "draw", "version"]
+__all__ = ["DataWarning", "Error", "Element", "Job", "code_types", "draw", "version"]
 
 Text = Union[str, bytes, bytearray, memoryview]
+# Data: text, bytes, or a number, which is the data that str() writes.
+Data = Union[Text, int, float]
 
 
 class Error(Exception):
@@ -49,7 +51,7 @@ class Element(ctypes.Structure):
                 f"bottom={self.bottom}, dark={bool(self.dark)})")
 
 
-def _load():
+def _load() -> ctypes.CDLL:
     # The library that this module was installed with, wherever the prefix has been put since.
     here = os.path.dirname(os.path.abspath(__file__))
     lib = ctypes.CDLL(os.path.normpath(os.path.join(here, LIBRARY)))
@@ -58,6 +60,9 @@ def _load():
     int_p = ctypes.POINTER(ctypes.c_int)
     for name, result, args in [
         ("barpic_version", ctypes.c_char_p, []),
+        ("barpic_code_type_count", ctypes.c_size_t, []),
+        ("barpic_code_type", ctypes.c_char_p,
+         [ctypes.c_size_t, int_p, ctypes.POINTER(ctypes.c_char_p)]),
         ("barpic_job_new", job, []),
         ("barpic_job_free", None, [job]),
         ("barpic_job_set", ctypes.c_int, [job, ctypes.c_char_p, ctypes.c_char_p]),
@@ -84,9 +89,30 @@ def _load():
 _lib = _load()
 
 
+def _data(value: Data) -> bytes:
+    # Data is text or bytes; a number is the data that str() writes, as on the command line
+    # (bytes(5) would be five NUL bytes).
+    if isinstance(value, (int, float)) and not isinstance(value, bool):
+        return str(value).encode()
+    if isinstance(value, (str, bytes, bytearray, memoryview)):
+        return _text(value)
+    raise TypeError(f"barpic: data is text, bytes or a number, not {type(value).__name__}")
+
+
 def version() -> str:
     """The library's version, as `barpic --version` shows it."""
     return _lib.barpic_version().decode()
+
+
+def code_types() -> List[Tuple[int, str, str]]:
+    """The code types that `code` takes: (number, name, title) each, by number."""
+    out = []
+    for i in range(_lib.barpic_code_type_count()):
+        number = ctypes.c_int()
+        title = ctypes.c_char_p()
+        name = _lib.barpic_code_type(i, ctypes.byref(number), ctypes.byref(title))
+        out.append((number.value, name.decode(), title.value.decode()))
+    return out
 
 
 def _text(value: Text) -> bytes:
@@ -101,7 +127,7 @@ class Job:
     and size, the picture's in pixels.
     """
 
-    def __init__(self, code: Optional[Text] = None, data: Optional[Text] = None,
+    def __init__(self, code: Optional[Text] = None, data: Optional[Data] = None,
                  **options: Any) -> None:
         self._job = _lib.barpic_job_new()
         if not self._job:
@@ -114,10 +140,23 @@ class Job:
             if value is not False and value is not None:
                 self.set(name.replace("_", "-"), None if value is True else value)
 
+    _handle = None
+
+    # Every use of a closed job raises, as a closed file's does, before C sees no job.
+    @property
+    def _job(self) -> int:
+        if self._handle is None:
+            raise ValueError("barpic: the job is closed")
+        return self._handle
+
+    @_job.setter
+    def _job(self, handle: Optional[int]) -> None:
+        self._handle = handle
+
     def close(self) -> None:
-        if self._job:
-            _lib.barpic_job_free(self._job)
-            self._job = None
+        if self._handle:
+            _lib.barpic_job_free(self._handle)
+            self._handle = None
 
     def __del__(self) -> None:
         self.close()
@@ -136,7 +175,7 @@ class Job:
         """One option by its long name, None for a switch; raises Error as the command line
         refuses it."""
         if name == "data":
-            data = _text(value)
+            data = _data(value)
             self._check(_lib.barpic_job_set_data(self._job, data, len(data)))
         else:
             self._check(_lib.barpic_job_set(self._job, _text(name),
@@ -207,7 +246,7 @@ class Job:
         return out
 
 
-def draw(code: Text, data: Text, **options: Any) -> bytes:
+def draw(code: Text, data: Data, **options: Any) -> bytes:
     """The picture of one barcode: draw("jan", "490123456789", format="png", scale=3). Each
     warning is issued as a DataWarning; strict=True raises Error (65) for such data instead."""
     with Job(code, data, **options) as job:

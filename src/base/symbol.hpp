@@ -1,7 +1,10 @@
-// A symbol as its encoder decided it, in 1× pixels: the completed data, the bars and spaces in
-// drawing order, the pieces of the text line, and the frame that the picture is cut to. Every
-// picture format, the echo file and the checks read it; none of them decides anything of it.
+// A symbol as its layout placed it, in 1× pixels: the completed data, the bars and spaces in
+// drawing order or the module grid of a matrix symbol, the pieces of the text line, and the
+// frame that the picture is cut to. Every picture format, the echo file and the checks read it;
+// none of them decides anything of it.
 #pragma once
+
+#include "base/module_grid.hpp"
 
 #include <string>
 #include <vector>
@@ -33,6 +36,12 @@ struct Symbol {
     // still says how wide the symbol is, so that its refusal can name the size.
     std::vector<Element> elements;
     std::vector<TextPiece> text;
+    // A matrix symbol's modules, each one 1× pixel square, the grid's top-left module at
+    // (grid_x, grid_y); empty for a linear symbol. Drawn as rows of runs: a picture costs what
+    // its pixels cost.
+    ModuleGrid grid;
+    int grid_x = 0;
+    int grid_y = 0;
     // The picture is the frame from the origin, width × height 1× pixels, each side rounded as a
     // coordinate is (floor(v + 0.5)); white where no element or glyph is.
     double width = 0;

@@ -5,6 +5,8 @@
 #include "job/param_file.hpp"
 #include "symbology/findings.hpp"
 #include "symbology/jan_layout.hpp"
+#include "symbology/module_size.hpp"
+#include "symbology/symbologies.hpp"
 
 #include <getopt.h>
 
@@ -103,10 +105,10 @@ size_t edits(std::string_view a, std::string_view b) {
     return d[a.size()][b.size()];
 }
 
-// Each name and alias of a code type, as written in the table.
-template <typename F> void for_each_name(const CodeTypeName &c, F f) {
-    f(c.name);
-    for (std::string_view rest = c.aliases; !rest.empty();) {
+// Each name of a code type, as written in the table of symbologies.
+template <typename F> void for_each_name(const Symbology &s, F f) {
+    f(s.name);
+    for (std::string_view rest = s.other_names; !rest.empty();) {
         const size_t blank = rest.find(' ');
         f(rest.substr(0, blank));
         rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
@@ -118,40 +120,40 @@ template <typename F> void for_each_name(const CodeTypeName &c, F f) {
 int code_type_named(std::string_view text) {
     const std::string key = name_key(text);
     // The nearest name, for a typo: at most two edits, and fewer than half the name.
-    const CodeTypeName *nearest = nullptr;
+    const Symbology *nearest = nullptr;
     size_t best = 3;
-    for (const CodeTypeName &c : code_types) {
+    for (const Symbology &s : symbologies()) {
         int found = -1;
-        for_each_name(c, [&](std::string_view name) {
+        for_each_name(s, [&](std::string_view name) {
             const std::string k = name_key(name);
-            if (k == key || text == std::to_string(c.code_type))
-                found = c.code_type;
+            if (k == key || text == std::to_string(s.number))
+                found = s.number;
             const size_t e = edits(key, k);
             if (e < best && 2 * e < k.size()) {
                 best = e;
-                nearest = &c;
+                nearest = &s;
             }
         });
         if (found >= 0)
             return found;
     }
-    std::string names;
-    for (const CodeTypeName &c : code_types)
-        names += (names.empty() ? "" : ", ") + std::string(c.name);
     if (nearest != nullptr)
         throw UsageError{"--code: " + shown(text) + " is not a code type; did you mean " +
                          std::string(nearest->name) + "? (barpic --list shows them)"};
-    throw UsageError{"--code: " + shown(text) + " is not a code type (" + names +
-                     ", or its number 0 to " + std::to_string(std::size(code_types) - 1) +
+    throw UsageError{"--code: " + shown(text) + " is not a code type (" + code_names() +
+                     ", or its number 0 to " + std::to_string(symbologies().size() - 1) +
                      "; barpic --list shows them)"};
 }
 
 std::string code_types_list() {
     std::string out;
-    for (const CodeTypeName &c : code_types) {
-        std::string name(c.name);
+    for (const Symbology &s : symbologies()) {
+        std::string name(s.name);
         name.resize(std::max<size_t>(name.size(), 8), ' ');
-        out += std::to_string(c.code_type) + "  " + name + "  " + std::string(c.title) + "\n";
+        out += std::to_string(s.number) + "  " + name + "  " + std::string(s.title);
+        if (!s.other_names.empty())
+            out += " (also " + std::string(s.other_names) + ")";
+        out += "\n";
     }
     return out;
 }
@@ -170,7 +172,9 @@ struct OptionEntry {
 };
 
 constexpr OptionEntry option_table[] = {
-    {"code", 'c', "TYPE", false, "one barcode, no BAR.TXT: a name of --list, or 0 to 7",
+    {"code", 'c', "TYPE", false,
+     // The numbers follow from the table of symbologies.
+     "one barcode, no BAR.TXT: a name of --list, or",
      [](CommandLine &l, const char *v) {
          job_of(l).code = v;
          job_of(l).code_type = code_type_named(v);
@@ -204,12 +208,12 @@ constexpr OptionEntry option_table[] = {
      [](CommandLine &l, const char *) { l.options.strict = true; }},
     {"scale", 0, "N", false, "the picture N times as large (1 to 20; default 1)",
      [](CommandLine &l, const char *v) {
-         l.options.scale = bounded("scale", v, 1, 20);
+         l.options.scale = bounded("scale", v, 1, max_scale);
          l.scale_given = true;
      }},
     {"dpi", 0, "D", false, "the resolution in the picture (1 to 10000; default 96)",
      [](CommandLine &l, const char *v) {
-         l.options.dpi = bounded("dpi", v, 1, 10000);
+         l.options.dpi = bounded("dpi", v, 1, max_dpi);
          l.options.physical = true;
      }},
     {"module", 0, "MM", false, "the module in millimetres at --dpi (not with --scale)",
@@ -426,14 +430,35 @@ void apply_option(CommandLine &line, std::string_view name, const char *value) {
     e.apply(changed, value);
     // Told by what the option does, so that every option of the table is judged alike: the
     // library's caller takes the picture, so no option may put it anywhere else or replace the
-    // job with another run.
+    // job with another run. An option that names a file is the command line's whatever the
+    // name, even an empty one, which changes nothing here.
     const Options &o = changed.options;
     const CommandJob *job = changed.job ? &*changed.job : nullptr;
-    if (changed.only != CommandLine::Only::run || o.to_stdout || !o.batch_file.empty() ||
+    if (e.file || changed.only != CommandLine::Only::run || o.to_stdout || !o.batch_file.empty() ||
         (job && (job->echo || job->clipboard || !job->output.empty())))
         throw UsageError{"--" + std::string(e.name) +
                          " is the command line's: the library hands the picture to its caller"};
     line = std::move(changed);
+}
+
+std::string wrapped(std::string_view words, size_t width) {
+    std::string out;
+    size_t line = 0;
+    while (!words.empty()) {
+        const size_t end = words.find(' ');
+        const std::string_view word = words.substr(0, end);
+        words = end == std::string_view::npos ? std::string_view() : words.substr(end + 1);
+        if (line > 0 && line + 1 + word.size() > width) {
+            out += '\n';
+            line = 0;
+        } else if (line > 0) {
+            out += ' ';
+            ++line;
+        }
+        out += word;
+        line += word.size();
+    }
+    return out;
 }
 
 std::string options_help() {
@@ -446,7 +471,12 @@ std::string options_help() {
             left += " " + std::string(e.value);
         // The descriptions start in one column; a longer left column gets a line of its own.
         constexpr size_t column = 22;
-        std::string_view help = e.help;
+        std::string code_help;
+        if (e.name == "code") {
+            code_help = wrapped(
+                std::string(e.help) + " 0 to " + std::to_string(symbologies().size() - 1), 58);
+        }
+        std::string_view help = code_help.empty() ? e.help : code_help;
         const bool own_line = left.size() + 2 > column;
         out += left;
         out += own_line ? "\n" + std::string(column, ' ') : std::string(column - left.size(), ' ');
@@ -467,8 +497,8 @@ std::string bash_completion() {
             std::string(e.name);
         std::string these(e.choices);
         if (e.name == "code")
-            for (const CodeTypeName &c : code_types)
-                these += (these.empty() ? "" : " ") + std::string(c.name);
+            for (const Symbology &s : symbologies())
+                these += (these.empty() ? "" : " ") + std::string(s.name);
         if (e.file)
             files += (files.empty() ? "" : "|") + spelled;
         else if (!these.empty())

@@ -18,7 +18,7 @@ struct UsageError {
 
 // One barcode given by options instead of a parameter file.
 struct CommandJob {
-    std::string code;   // as given: a number or a name of code_types
+    std::string code;   // as given: a number or a name in the table of symbologies
     int code_type = -1; // the number it stands for
     std::string data;   // bar_data, byte for byte
     bool data_given = false;
@@ -30,31 +30,12 @@ struct CommandJob {
     std::string output;     // -o: a picture file with its extension, "-" or empty
 };
 
-// The names that --code takes, with the code_type each stands for, its title for --list and
-// the other names people know it by.
-struct CodeTypeName {
-    std::string_view name;
-    int code_type;
-    std::string_view title;
-    std::string_view aliases; // blank between them
-};
-inline constexpr CodeTypeName code_types[] = {
-    {"code39", 0, "Code 39", "code3of9"},
-    {"nw7", 1, "NW-7 (Codabar)", "codabar"},
-    {"jan", 2, "JAN (EAN-13 or EAN-8)", "ean ean13 ean8 jan13 jan8"},
-    {"itf", 3, "ITF (Interleaved 2 of 5)", "i2of5 interleaved2of5"},
-    {"code128", 4, "Code 128", ""},
-    {"gs1-128", 5, "GS1-128", "ean128 ucc128"},
-    {"itf14", 6, "ITF-14", ""},
-    {"payment", 7, "convenience-store payment symbol (GS1-128, AI 91)", ""},
-};
-
-// The code type that --code's value names: its number, or a name or alias in any case, with or
-// without hyphens, blanks and underscores ("EAN-13", "code 39"). Throws UsageError naming the
-// nearest name for a typo.
+// The code type that --code's value names: its number, or a name of the table of symbologies in
+// any case, with or without hyphens, blanks and underscores ("EAN-13", "code 39"), or one of its
+// other names. Throws UsageError naming the nearest name for a typo.
 int code_type_named(std::string_view text);
 
-// The code types for --list: a line each, number, name and title.
+// The code types for --list: a line each, number, name, title and the other names.
 std::string code_types_list();
 
 // The bar height of a job given by options without --height.
@@ -68,6 +49,9 @@ struct CommandLine {
     bool scale_given = false;      // --scale, which --module takes the place of
     std::optional<CommandJob> job; // --code and --data
 };
+
+// Words joined with spaces into lines of at most `width` characters, "\n" between them.
+std::string wrapped(std::string_view words, size_t width);
 
 // Reads argv as getopt_long does, permuting it. Throws UsageError.
 CommandLine parse_command_line(int argc, char **argv);

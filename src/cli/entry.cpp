@@ -4,6 +4,7 @@
 #include "cli/command_line.hpp"
 #include "job/batch.hpp"
 #include "job/run.hpp"
+#include "symbology/symbologies.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -33,9 +34,10 @@ standard input) and draws the barcode it describes as OUT_NAME.bmp (.png, .svg
 or .zpl with --format), on standard output, or on the clipboard.
 
 BAR.TXT holds eight fields, separated by commas or line ends:
-  1 code_type    0 Code 39, 1 NW-7, 2 JAN, 3 ITF, 4 Code 128, 5 GS1-128,
-                 6 ITF-14, 7 convenience-store payment symbol
-  2 bar_height   bar length in pixels
+)";
+
+// After the code types, which the table of symbologies gives.
+constexpr std::string_view usage_fields = R"(  2 bar_height   bar length in pixels
   3 text_sw      0: print the human-readable line under the bars
   4 chk_sw       0: compute and add the check character
   5 file_sw      0: write the echo file OUT_NAME.txt
@@ -46,6 +48,29 @@ Example: "2,50,0,0,1,0,label,490123456789" draws label.bmp, an EAN-13.
 
 Options:
 )";
+
+// Field 1 of BAR.TXT: every code type with its title, in lines of at most 80 characters under
+// the field's column.
+std::string code_types_help() {
+    const std::string indent(17, ' ');
+    std::string out = "  1 code_type    ";
+    size_t line = out.size();
+    const auto all = symbologies();
+    for (size_t i = 0; i < all.size(); ++i) {
+        std::string item = std::to_string(all[i].number) + " " + std::string(all[i].title);
+        item += i + 1 < all.size() ? "," : "";
+        if (i > 0 && line + 1 + item.size() > 80) {
+            out += "\n" + indent;
+            line = indent.size();
+        } else if (i > 0) {
+            out += ' ';
+            ++line;
+        }
+        out += item;
+        line += item.size();
+    }
+    return out + "\n";
+}
 
 constexpr std::string_view usage_tail =
     R"(Options stand anywhere on the line, before or after FILE; -- ends them.
@@ -171,7 +196,8 @@ int run_command_line(int argc, char **argv, std::ostream &out, std::ostream &err
         }
         if (line.only == CommandLine::Only::help)
             return print(out, err,
-                         std::string(usage_head) + options_help() + std::string(usage_tail));
+                         std::string(usage_head) + code_types_help() + std::string(usage_fields) +
+                             options_help() + std::string(usage_tail));
         if (line.only == CommandLine::Only::version)
             return print(out, err, version_text);
         if (line.only == CommandLine::Only::list)

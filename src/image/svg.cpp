@@ -111,6 +111,41 @@ void bar_rects(std::string &out, const Symbol &symbol, int width, int height, do
     close();
 }
 
+// A matrix symbol's dark modules as one path: a rectangle per run of dark modules, and rows
+// alike one under the other as one taller rectangle.
+void grid_path(std::string &out, const Symbol &symbol, int width, int height, double reduction) {
+    const ModuleGrid &grid = symbol.grid;
+    std::string d;
+    for (int r = 0; r < grid.rows();) {
+        int rows = 1;
+        while (r + rows < grid.rows() &&
+               std::equal(grid.row(r), grid.row(r) + grid.columns(), grid.row(r + rows)))
+            ++rows;
+        const int y = symbol.grid_y + r;
+        const int y_end = std::min(y + rows, height);
+        const uint8_t *modules = grid.row(r);
+        for (int c = 0; c < grid.columns() && y >= 0 && y < y_end;) {
+            if (!modules[c]) {
+                ++c;
+                continue;
+            }
+            int end = c;
+            while (end < grid.columns() && modules[end])
+                ++end;
+            const int from = std::max(symbol.grid_x + c, 0);
+            const int to = std::min(symbol.grid_x + end, width);
+            if (from < to)
+                d += "M" + std::to_string(from) + " " + std::to_string(y) + "h" +
+                     reduced_width(to - from, reduction) + "v" + std::to_string(y_end - y) + "H" +
+                     std::to_string(from) + "z";
+            c = end;
+        }
+        r += rows;
+    }
+    if (!d.empty())
+        out += "<path d=\"" + d + "\"/>\n";
+}
+
 } // namespace
 
 void check_svg_size(const Symbol &symbol) {
@@ -131,6 +166,7 @@ std::string svg_bytes(const Symbol &symbol, int scale, int dpi, const std::vecto
     out += "<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"#fff\"/>\n<g fill=\"#000\">\n";
     // The reduction is in dots of the picture as printed, scale dots a 1× pixel.
     bar_rects(out, symbol, width, height, double(bar_reduction) / scale);
+    grid_path(out, symbol, width, height, double(bar_reduction) / scale);
     out += "</g>\n";
     bool any_text = false;
     for (const TextPiece &piece : text)

@@ -55,8 +55,6 @@ struct BarJob {
     int q_count = 0;
     Value code_type;
     int bar_ext = 0;
-    float max_x = 0;
-    float max_y = 0;
     std::string bar_data;
     // Where bar_data came from, for diagnostics: "BAR.TXT field 8 (bar_data)".
     std::string bar_data_origin;

@@ -97,23 +97,20 @@ void report(const LineResult &result, std::ostream &diagnostics, Progress &progr
 }
 
 // Jobs that write the same file must run in line order, so they go to one worker: the one
-// chosen by the last part of the output name, in ASCII lower case, which two names of one file
-// share however the folders are written and where the file system ignores case. A line that
-// names no output goes anywhere.
-size_t worker_of(const BatchLine &line, size_t workers, const ReadLine &read_line) {
+// chosen by the key of the file that the output name reaches, which two names of one file share
+// however they are spelled. A line that names no output goes anywhere.
+size_t worker_of(const BatchLine &line, size_t workers, FileOps &files, const ReadLine &read_line) {
     BarJob job;
+    std::string key;
     try {
         read_fields(job, line, read_line);
+        key = files.file_key(job.out_name);
     } catch (...) {
         return line.number % workers;
     }
-    const std::string &name = job.out_name;
-    const size_t cut = name.find_last_of('/');
     uint64_t hash = 14695981039346656037ull; // FNV-1a
-    for (size_t i = cut == std::string::npos ? 0 : cut + 1; i < name.size(); ++i) {
-        const char c = name[i];
-        hash = (hash ^ uint8_t(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c)) * 1099511628211ull;
-    }
+    for (const char c : key)
+        hash = (hash ^ uint8_t(c)) * 1099511628211ull;
     return size_t(hash % workers);
 }
 
@@ -147,8 +144,9 @@ public:
             if (handed < lines_.size()) {
                 std::vector<std::pair<size_t, size_t>> piece;
                 for (size_t end = std::min(lines_.size(), handed + 64); handed < end; ++handed)
-                    piece.emplace_back(worker_of(lines_[handed], queues_.size(), read_line_),
-                                       handed);
+                    piece.emplace_back(
+                        worker_of(lines_[handed], queues_.size(), services_.files, read_line_),
+                        handed);
                 std::lock_guard lock(mutex_);
                 for (const auto &[worker, index] : piece)
                     queues_[worker].items.push_back(index);

@@ -5,6 +5,8 @@
 #include "image/zpl.hpp"
 #include "job/outputs.hpp"
 #include "raster/render.hpp"
+#include "symbology/module_size.hpp"
+#include "symbology/symbologies.hpp"
 #include "verify/bands.hpp"
 #include "verify/verify.hpp"
 
@@ -64,8 +66,10 @@ void check_bar_reduction(const Symbol &symbol, const Options &options) {
                    "--bwr " + std::to_string(options.bwr) + ": the narrowest bar is " +
                        std::to_string(narrowest * options.scale) +
                        (narrowest * options.scale == 1 ? " dot" : " dots") + " at scale " +
-                       std::to_string(options.scale) + ", which leaves none; scale " +
-                       std::to_string(least) + " or more leaves one");
+                       std::to_string(options.scale) + ", which leaves none; " +
+                       (least <= max_scale
+                            ? "scale " + std::to_string(least) + " or more leaves one"
+                            : "no scale up to " + std::to_string(max_scale) + " leaves one"));
 }
 
 Drawn draw(const Symbol &symbol, const Options &options, Services &services) {
@@ -85,7 +89,7 @@ void read_back(const Symbol &symbol, const Picture *raster, const BarJob &job,
                const Options &options) {
     if (!options.verify)
         return;
-    const ReadAs as = read_as(int(job.code_type.to_number()));
+    const ReadAs as = find_symbology(job.code_type.to_number())->read_as;
     const std::string failure =
         raster ? verify_raster(*raster, symbol, options.scale, as, symbol.completed)
                : verify_vector(symbol, options.scale, options.bwr, as, symbol.completed);

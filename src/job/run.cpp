@@ -4,9 +4,9 @@
 #include "base/run_error.hpp"
 #include "job/hand_out.hpp"
 #include "job/param_file.hpp"
-#include "symbology/encode.hpp"
 #include "symbology/findings.hpp"
 #include "symbology/module_size.hpp"
+#include "symbology/symbologies.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -24,9 +24,9 @@ void check_fields(const BarJob &job) {
     for (const Value *v :
          {&job.code_type, &job.bar_height, &job.text_sw, &job.chk_sw, &job.file_sw, &job.out_sw})
         v->to_number();
-    if (!is_code_type(job.code_type.to_number()))
+    if (!find_symbology(job.code_type.to_number()))
         throw RunError(Fault::bad_value, job.code_type.origin + ": " + job.code_type.str() +
-                                             " is not " + code_types_named);
+                                             " is not " + code_types_named());
 }
 
 // BAR.TXT in the current folder, the FILE of the command line, or standard input for "-".
@@ -46,24 +46,37 @@ void read_parameters(BarJob &job, const Options &options, Services &services) {
 }
 
 // Fields that draw a picture nobody can use, or files nobody sees.
-Findings job_findings(const BarJob &job, const Options &options) {
+Findings job_findings(const BarJob &job, const Options &options, FileOps &files) {
     Findings out;
-    if (job.bar_height.to_number() <= 0)
+    // The bars end at the row that a single-precision bar_height rounds to: under half a row
+    // they have none.
+    const double height = job.bar_height.to_number();
+    if (height < 0.5 && (height <= 0 || static_cast<float>(height) < 0.5f))
         out.add(job.bar_height.origin + ": " +
                     (job.bar_height.is_empty() ? "an empty field" : job.bar_height.str()) +
-                    " is no bar height (1 or more)",
+                    (height > 0 ? " rounds to no row of bars (1 or more)"
+                                : " is no bar height (1 or more)"),
                 job.text_sw == 0 && job.bar_height.to_number() < 0
                     ? "the picture has no bars to scan, and the text line is cut off"
                     : "the picture has no bars to scan");
     const bool picture_file = !(job.out_sw == 1) && !options.to_stdout;
     const bool echo_file = job.file_sw == 0;
-    if (job.out_name.empty() && (picture_file || echo_file))
-        out.add(job.out_name_origin + " is empty",
-                std::string("the files are named ") +
-                    (picture_file && echo_file ? "\".bmp\" and \".txt\""
-                     : picture_file            ? "\".bmp\""
-                                               : "\".txt\"") +
+    if (!picture_file && !echo_file)
+        return out;
+    // A name that ends in a separator leaves the files only their extensions, as an empty one.
+    const bool empty = job.out_name.empty();
+    if (empty || files.ends_in_separator(job.out_name)) {
+        const std::string picture = job.out_name + std::string(picture_extension(options.format));
+        const std::string echo = job.out_name + ".txt";
+        out.add(job.out_name_origin + (empty ? " is empty"
+                                             : " " + quoted_path(job.out_name) +
+                                                   " ends in a separator and names no file"),
+                "the files are named " +
+                    (picture_file && echo_file ? quoted_path(picture) + " and " + quoted_path(echo)
+                     : picture_file            ? quoted_path(picture)
+                                               : quoted_path(echo)) +
                     ", which most systems hide");
+    }
     return out;
 }
 
@@ -90,14 +103,21 @@ std::string format_name(PictureFormat format) {
     return "BMP";
 }
 
+// A file name as a line of stderr shows it: escaped as every diagnostic escapes text, so that a
+// line end or an escape sequence in out_name cannot forge a line or move the terminal.
+std::string shown_name(const std::string &name) {
+    return escaped(name, is_valid_utf8(name));
+}
+
 // -v: the module in dots and millimetres, its share of the nominal module where the
 // application names one, and the symbol's size with its quiet zones.
 std::string sizes_drawn(const BarJob &job, const Symbol &symbol, const Options &options) {
     const int code = int(job.code_type.to_number());
     std::string line =
-        (job.out_sw == 1     ? std::string("the clipboard")
-         : options.to_stdout ? "standard output (" + format_name(options.format) + ")"
-                             : job.out_name + picture_name_extension(job, options.format)) +
+        (job.out_sw == 1 ? std::string("the clipboard")
+         : options.to_stdout
+             ? "standard output (" + format_name(options.format) + ")"
+             : shown_name(job.out_name + picture_name_extension(job, options.format))) +
         ": module " + std::to_string(options.scale) + (options.scale == 1 ? " dot, " : " dots, ") +
         mm_text(module_mm(options.scale, options.dpi)) + " at " + std::to_string(options.dpi) +
         " dpi";
@@ -126,21 +146,38 @@ void Main(BarJob &job, Services &services, const Options &asked,
     check_output(options, services.streams);
     job.cur_x = 0;
     job.q_width = 0;
-    job.max_x = 0;
-    job.max_y = 0;
 
     read(job);
     check_fields(job);
     check_hand_out(job, options);
-    note(job, job_findings(job, options));
+    note(job, job_findings(job, options, services.files));
     if (options.physical) {
         Findings module;
         add_module_findings(module, int(job.code_type.to_number()), options.scale, options.dpi);
         note(job, module);
     }
 
+    // Names that can never be files fail the job before it draws, in the order written.
+    if (job.file_sw == 0)
+        services.files.check_creatable(job.out_name + ".txt");
+    if (!(job.out_sw == 1) && !options.to_stdout)
+        services.files.check_creatable(job.out_name +
+                                       std::string(picture_extension(options.format)));
+
     JobOutputs outputs(services.files);
-    const Symbol symbol = encode(job, services.text);
+    const Symbology &symbology = *find_symbology(job.code_type.to_number());
+    const Encoding encoding = symbology.encode(job);
+    if (encoding.failure) {
+        report(job, encoding.findings);
+        throw *encoding.failure;
+    }
+    const Symbol symbol = lay_out(symbology, encoding.modules, job, services.text);
+    // Sizes that the application bounds, measured on the symbol at the scale drawn (--module's
+    // too), in the one report of the encoder's findings.
+    Findings findings = encoding.findings;
+    add_symbol_size_findings(findings, int(job.code_type.to_number()), symbol, options.scale,
+                             options.dpi, bar_height_name(job));
+    report(job, findings);
     if (job.file_sw == 0)
         data_write(job, outputs, symbol.completed);
     hand_out(symbol, job, options, services, outputs);

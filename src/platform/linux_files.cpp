@@ -186,6 +186,24 @@ public:
         return result;
     }
 
+    // The folder by its device and inode, however its path is written; the last part in ASCII
+    // lower case, for the file systems that ignore case (vfat, casefold folders).
+    std::string file_key(const std::string &name) override {
+        const size_t cut = name.find_last_of('/');
+        const std::string folder = cut == std::string::npos ? "." : name.substr(0, cut + 1);
+        std::string key;
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) == 0)
+            key = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/";
+        else
+            key = folder; // no such folder: the job fails wherever it runs
+        for (size_t i = cut == std::string::npos ? 0 : cut + 1; i < name.size(); ++i) {
+            const char c = name[i];
+            key += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        }
+        return key;
+    }
+
     int create_temp(const std::string &target) override {
         // The system would see the name only up to a NUL byte and write some other file.
         if (target.find('\0') != std::string::npos)

@@ -35,6 +35,18 @@ public:
     // Up to `limit` bytes of the file; found is false only when the file does not exist.
     virtual ReadResult read(const std::string &path, size_t limit) = 0;
 
+    // A key that every name of one file shares, however it is spelled (the folders, their
+    // separators, case where the file system ignores it, the encoding of the name's bytes): jobs
+    // whose outputs have one key go to one worker. Two keys may be equal for different files.
+    virtual std::string file_key(const std::string &name) { return name; }
+    // True when `name` ends in a folder separator, so that it names a folder and no file.
+    virtual bool ends_in_separator(const std::string &name) {
+        return !name.empty() && name.back() == '/';
+    }
+    // Throws RunError (cannot_create) for a name of an output that the system never creates, so
+    // that the job fails before it draws; a name that passes may still fail when it is created.
+    virtual void check_creatable(const std::string &) {}
+
     // How a replace can be undone.
     struct Replaced {
         bool created = false; // there was no earlier target: undoing removes the target

@@ -45,6 +45,9 @@ std::wstring output_name(const std::string &target) {
                            std::to_string(GetACP()) + ")");
     if (const std::string why = refused_name(*name); !why.empty())
         throw RunError(Fault::cannot_create, failed + why);
+    if (const std::string why = disallowed_in_name(*name); !why.empty())
+        throw RunError(Fault::cannot_create,
+                       failed + "a name Windows does not allow (" + why + ")");
     std::wstring full = long_path(*name);
     if (full.empty())
         throw RunError(Fault::cannot_create, failed + last_error_text());
@@ -126,6 +129,35 @@ public:
         result.keep_first(limit);
         return result;
     }
+
+    // The full name in upper case as the system folds it: the separators, ".", ".." and the
+    // current folder, the case of every letter and the encoding of the bytes all come out alike.
+    std::string file_key(const std::string &name) override {
+        const std::optional<std::wstring> decoded = decode_name(name, CP_ACP);
+        if (!decoded)
+            return name;
+        std::wstring full = long_path(*decoded);
+        if (full.empty())
+            return name;
+        const int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, full.data(),
+                                    int(full.size()), nullptr, 0, nullptr, nullptr, 0);
+        if (n > 0) {
+            std::wstring upper(size_t(n), L'\0');
+            LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, full.data(), int(full.size()),
+                          upper.data(), n, nullptr, nullptr, 0);
+            full = std::move(upper);
+        }
+        return to_utf8(full);
+    }
+
+    // Decoded first: the trail byte of a Shift_JIS character may be 0x5C, the byte of '\'.
+    bool ends_in_separator(const std::string &name) override {
+        const std::optional<std::wstring> decoded = decode_name(name, CP_ACP);
+        return decoded && !decoded->empty() &&
+               (decoded->back() == L'\\' || decoded->back() == L'/');
+    }
+
+    void check_creatable(const std::string &target) override { output_name(target); }
 
     int create_temp(const std::string &target) override {
         std::wstring to = output_name(target);

@@ -43,6 +43,10 @@ wchar_t ascii_upper(wchar_t c) {
     return c >= L'a' && c <= L'z' ? wchar_t(c - L'a' + L'A') : c;
 }
 
+bool is_drive_letter(wchar_t c) {
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
 bool is_separator(wchar_t c) {
     return c == L'\\' || c == L'/';
 }
@@ -95,7 +99,11 @@ std::wstring_view device_part(std::wstring_view name, size_t start) {
         size_t end = at;
         while (end < name.size() && !is_separator(name[end]))
             ++end;
-        if (const std::wstring_view part = name.substr(at, end - at); is_device_name(part))
+        std::wstring_view part = name.substr(at, end - at);
+        // "C:NUL" is the device too: a drive's current folder, then the name.
+        if (at == start && part.size() >= 2 && part[1] == L':' && is_drive_letter(part[0]))
+            part.remove_prefix(2);
+        if (is_device_name(part))
             return part;
         at = end + 1;
     }
@@ -118,15 +126,38 @@ std::string refused_name(std::wstring_view name) {
         return "a \"\\??\\\" name is the system's own";
     // A drive letter's colon; any other names a stream of a file (NTFS), or is no name at all.
     size_t drive_colon = std::wstring_view::npos;
-    if (name.size() >= start + 2 && name[start + 1] == L':' &&
-        ((name[start] >= L'A' && name[start] <= L'Z') ||
-         (name[start] >= L'a' && name[start] <= L'z')))
+    if (name.size() >= start + 2 && name[start + 1] == L':' && is_drive_letter(name[start]))
         drive_colon = start + 1;
     for (size_t i = start; i < name.size(); ++i)
         if (name[i] == L':' && i != drive_colon)
             return "a ':' after the drive names a stream within a file on Windows";
     if (const std::wstring_view part = device_part(name, start); !part.empty())
         return "\"" + to_utf8(part) + "\" is a device's name on Windows";
+    return {};
+}
+
+std::string disallowed_in_name(std::wstring_view name) {
+    // "\\?\" passes the name on as it is: its '?' is no part of a name.
+    if (has_prefix(name, L'?'))
+        name.remove_prefix(4);
+    size_t part = 0;
+    for (const wchar_t c : name) {
+        if (c < 0x20) {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            return std::string("the control character 0x") + hex[c >> 4] + hex[c & 15];
+        }
+        if (std::wstring_view(L"<>\"|?*").find(c) != std::wstring_view::npos)
+            return std::string("the character '") + char(c) + "'";
+    }
+    for (size_t at = 0; at <= name.size(); ++at) {
+        if (at < name.size() && !is_separator(name[at])) {
+            ++part;
+            continue;
+        }
+        if (part > 255)
+            return "a part of " + std::to_string(part) + " characters, 255 at most";
+        part = 0;
+    }
     return {};
 }
 

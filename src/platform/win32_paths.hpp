@@ -18,6 +18,10 @@ std::optional<std::wstring> decode_name(std::string_view bytes, unsigned code_pa
 // the device namespace.
 std::string refused_name(std::wstring_view name);
 
+// Why no file of `name` can be made on Windows, or "" when one can: a character that no name
+// holds (< > " | ? *, and the control characters), or a part longer than 255 characters.
+std::string disallowed_in_name(std::wstring_view name);
+
 // Whether `name` opens a device: a path into the device namespace, or a part that is a device's
 // name.
 bool names_device(std::wstring_view name);

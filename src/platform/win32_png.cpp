@@ -45,25 +45,43 @@ void check(HRESULT hr, const char *step) {
     }
 }
 
-class WicPngEncoder : public PngEncoder {
+// COM and the imaging factory of the calling thread: COM serves only the threads that joined
+// it, so each thread that encodes (a batch's workers too) joins once, on its first picture,
+// and leaves when the thread ends.
+class ThreadImaging {
 public:
-    WicPngEncoder() {
+    ThreadImaging() {
         // Another mode already chosen on this thread serves as well: WIC works in either.
         const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        initialized_ = hr == S_OK || hr == S_FALSE;
+        joined_ = hr == S_OK || hr == S_FALSE;
+        created_ = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                    IID_IWICImagingFactory, reinterpret_cast<void **>(&factory_));
     }
-    ~WicPngEncoder() override {
-        if (initialized_)
+    ~ThreadImaging() {
+        if (factory_)
+            factory_->Release();
+        if (joined_)
             CoUninitialize();
     }
-    WicPngEncoder(const WicPngEncoder &) = delete;
-    WicPngEncoder &operator=(const WicPngEncoder &) = delete;
+    ThreadImaging(const ThreadImaging &) = delete;
+    ThreadImaging &operator=(const ThreadImaging &) = delete;
 
+    IWICImagingFactory *factory() const {
+        check(created_, "no imaging factory");
+        return factory_;
+    }
+
+private:
+    bool joined_ = false;
+    HRESULT created_ = E_FAIL;
+    IWICImagingFactory *factory_ = nullptr;
+};
+
+class WicPngEncoder : public PngEncoder {
+public:
     std::string encode(const Picture &picture, int dpi) override {
-        Com<IWICImagingFactory> factory;
-        check(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                               IID_IWICImagingFactory, reinterpret_cast<void **>(factory.out())),
-              "no imaging factory");
+        static thread_local ThreadImaging imaging;
+        IWICImagingFactory *factory = imaging.factory();
         Com<IStream> stream;
         check(CreateStreamOnHGlobal(nullptr, TRUE, stream.out()), "stream");
         Com<IWICBitmapEncoder> encoder;
@@ -104,9 +122,6 @@ public:
         GlobalUnlock(memory);
         return out;
     }
-
-private:
-    bool initialized_ = false;
 };
 
 } // namespace

@@ -187,7 +187,7 @@ std::vector<int> code128_units(std::string_view data, Findings &findings) {
     return units;
 }
 
-void draw_code128(BarJob &job, SymbolBuilder &out, std::vector<int> values) {
+void draw_code128(BarJob &job, LinearPen &out, std::vector<int> values) {
     values.push_back(code128::check_value(values));
     values.push_back(code128::stop);
     leading_quiet_zone(job, out);
@@ -201,22 +201,22 @@ void draw_code128(BarJob &job, SymbolBuilder &out, std::vector<int> values) {
     bar_q_prn(job, out);
 }
 
-Symbol bar_prn128(BarJob &job, TextMetrics &text) {
-    SymbolBuilder out(text);
+Encoding bar_prn128(const BarJob &given) {
+    BarJob job = given;
+    LinearPen out;
     job.bar_ext = 0;
     Findings findings;
     if (job.bar_data.empty())
         findings.add("Code 128 data is empty",
                      "drawn as the start, check and stop characters alone");
     const std::vector<int> units = code128_units(job.bar_data, findings);
-    report(job, findings);
     const std::string completed = job.bar_data;
     job.bar_data.clear();
 
     draw_code128(job, out, code128_values(units));
     if (job.text_sw == 0)
         prt_out(job, out, completed);
-    return out.finish(job, completed, text_band_rows);
+    return {out.finish(job, completed, text_band_rows), std::move(findings)};
 }
 
 } // namespace barpic

@@ -2,8 +2,7 @@
 // code sets A, B and C, and the modulus-103 check character.
 #pragma once
 
-#include "base/symbol.hpp"
-#include "base/text_metrics.hpp"
+#include "symbology/encoding.hpp"
 #include "symbology/findings.hpp"
 
 #include <array>
@@ -65,15 +64,15 @@ std::vector<int> code128_values(const std::vector<int> &units);
 // other character is a finding and is left out.
 std::vector<int> code128_units(std::string_view data, Findings &findings);
 
-class SymbolBuilder;
+class LinearPen;
 
 // The symbol characters `values` (from the start character on), the check character and the
 // stop between quiet zones: 10 + 11 for each character + 13 + 10 modules, a module h_width
 // columns.
-void draw_code128(BarJob &job, SymbolBuilder &out, std::vector<int> values);
+void draw_code128(BarJob &job, LinearPen &out, std::vector<int> values);
 
 // code_type 4: the data as given (ASCII); the check character is always drawn, as the
 // symbology requires, whatever chk_sw says.
-Symbol bar_prn128(BarJob &job, TextMetrics &text);
+Encoding bar_prn128(const BarJob &given);
 
 } // namespace barpic

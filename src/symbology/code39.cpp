@@ -61,7 +61,7 @@ Findings findings(std::string_view data, bool adds_check) {
     return out;
 }
 
-void draw_character(BarJob &job, SymbolBuilder &out, std::string_view ch, int &bars, int &spaces) {
+void draw_character(BarJob &job, LinearPen &out, std::string_view ch, int &bars, int &spaces) {
     if (auto column = find_in(bar_columns, ch))
         bars = job.tbl39_bar.at(*column);
     if (auto group = find_in(space_groups, ch))
@@ -83,10 +83,11 @@ void chkdgt39(BarJob &job, std::string w_data1) {
     job.chk_char = std::string(1, check_alphabet[size_t(sum)]);
 }
 
-Symbol bar_prn39(BarJob &job, TextMetrics &text) {
-    SymbolBuilder out(text);
+Encoding bar_prn39(const BarJob &given) {
+    BarJob job = given;
+    LinearPen out;
     job.bar_ext = 0;
-    report(job, findings(job.bar_data, job.chk_sw == 0));
+    Findings found = findings(job.bar_data, job.chk_sw == 0);
     if (job.chk_sw == 0) {
         chkdgt39(job, job.bar_data);
         job.bar_data += job.chk_char;
@@ -105,7 +106,7 @@ Symbol bar_prn39(BarJob &job, TextMetrics &text) {
 
     if (job.text_sw == 0)
         prt_out(job, out, completed);
-    return out.finish(job, completed, text_band_rows);
+    return {out.finish(job, completed, text_band_rows), std::move(found)};
 }
 
 } // namespace barpic

@@ -1,9 +1,8 @@
 // Code 39 with the optional modulus-43 check character (ISO/IEC 16388).
 #pragma once
 
-#include "base/symbol.hpp"
-#include "base/text_metrics.hpp"
 #include "job/bar_job.hpp"
+#include "symbology/encoding.hpp"
 
 #include <array>
 #include <string>
@@ -17,6 +16,6 @@ constexpr std::array<int, 8> tbl39_spc_values = {4, 2, 1, 8, 14, 13, 11, 7};
 
 // Leaves the modulus-43 check character of w_data1 in chk_char.
 void chkdgt39(BarJob &job, std::string w_data1);
-Symbol bar_prn39(BarJob &job, TextMetrics &text);
+Encoding bar_prn39(const BarJob &given);
 
 } // namespace barpic

@@ -3,6 +3,7 @@
 #include "base/chars.hpp"
 #include "base/geometry.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -20,36 +21,113 @@ std::string shortest(float v) {
 
 } // namespace
 
-void SymbolBuilder::line(float x, float y1, bool dark) {
+void LinearPen::column(int x, bool dark, int extension) {
+    modules.deepest = std::max(modules.deepest, extension);
     // Past the largest picture only the pen moves: data of millions of characters is counted
     // column by column to size the refusal, and nothing of it is kept.
-    if (x < float(max_picture_side) + 0.5f) {
-        // x is a whole column (cur_x), exact as a float this far left.
-        const int px = static_cast<int>(x);
-        if (y1 != last_y1_) {
-            last_y1_ = y1;
-            last_to_ = to_pixel(y1);
+    if (x > max_picture_side)
+        return;
+    auto &runs = modules.runs;
+    if (open_ && !runs.empty()) {
+        ModuleRun &last = runs.back();
+        if (last.dark == dark && last.extension == extension && last.x + last.modules == x) {
+            ++last.modules;
+            return;
         }
-        const int to = last_to_;
-        // Rows from 0 towards `to`, `to` itself excluded.
-        // A line drawn upwards from row 0 covers row 0 only: the rows above are not in the
-        // picture.
-        const int top = 0;
-        const int bottom = to >= 0 ? to : 1;
-        auto &elements = symbol_.elements;
-        if (open_ && !elements.empty()) {
-            Element &last = elements.back();
-            if (last.dark == dark && last.top == top && last.bottom == bottom &&
-                last.x + last.width == px) {
-                ++last.width;
-                pen_x = x;
-                pen_y = y1;
-                return;
-            }
-        }
-        elements.push_back({px, 1, dark, top, bottom});
-        open_ = true;
     }
+    runs.push_back({x, 1, dark, extension});
+    open_ = true;
+}
+
+void LinearPen::centred_text(std::string_view text, int line) {
+    modules.text.push_back({std::string(text), true, 0, line, true});
+}
+
+void LinearPen::text_at(float x, std::string_view text) {
+    modules.text.push_back({std::string(text), false, x, 0, false});
+}
+
+void LinearPen::end_text_line() {
+    if (!modules.text.empty())
+        modules.text.back().ends_line = true;
+}
+
+Modules LinearPen::finish(const BarJob &job, std::string completed, int band) {
+    modules.completed = std::move(completed);
+    modules.columns = job.cur_x;
+    modules.quiet.left = job.q_width;
+    modules.band = band;
+    return std::move(modules);
+}
+
+void prt_out_l(BarJob &job, LinearPen &out, double data) {
+    out.column(job.cur_x, data == 255, job.bar_ext);
+    job.cur_x += 1;
+    if (job.q_count == 1)
+        job.q_width += 1;
+}
+
+namespace {
+
+void columns(BarJob &job, LinearPen &out, int width, double colour) {
+    out.element();
+    for (int i = 0; i < width; ++i)
+        prt_out_l(job, out, colour);
+}
+
+} // namespace
+
+void bar_h_prn(BarJob &job, LinearPen &out, double i_data) {
+    columns(job, out, job.h_width, i_data);
+}
+
+void bar_f_prn(BarJob &job, LinearPen &out, double i_data) {
+    columns(job, out, job.f_width, i_data);
+}
+
+void bar_m_prn(BarJob &job, LinearPen &out, int modules, double i_data) {
+    columns(job, out, modules * job.h_width, i_data);
+}
+
+void bar_q_prn(BarJob &job, LinearPen &out) {
+    columns(job, out, 10, light);
+}
+
+void leading_quiet_zone(BarJob &job, LinearPen &out) {
+    job.q_count = 1;
+    bar_q_prn(job, out);
+    job.q_count = 0;
+}
+
+void prt_out(BarJob &, LinearPen &out, std::string_view data) {
+    out.centred_text(data);
+}
+
+void SymbolBuilder::line(float x, float y1, bool dark) {
+    // x is a whole column, exact as a float this far left.
+    const int px = static_cast<int>(x);
+    if (y1 != last_y1_) {
+        last_y1_ = y1;
+        last_to_ = to_pixel(y1);
+    }
+    const int to = last_to_;
+    // Rows from 0 towards `to`, `to` itself excluded. A line drawn upwards from row 0 covers
+    // row 0 only: the rows above are not in the picture.
+    const int top = 0;
+    const int bottom = to >= 0 ? to : 1;
+    auto &elements = symbol_.elements;
+    if (open_ && !elements.empty()) {
+        Element &last = elements.back();
+        if (last.dark == dark && last.top == top && last.bottom == bottom &&
+            last.x + last.width == px) {
+            ++last.width;
+            pen_x = x;
+            pen_y = y1;
+            return;
+        }
+    }
+    elements.push_back({px, 1, dark, top, bottom});
+    open_ = true;
     pen_x = x;
     pen_y = y1;
 }
@@ -65,17 +143,18 @@ void SymbolBuilder::print(std::string_view text) {
     pen_x += static_cast<float>(text_.advance(text, text_size));
 }
 
-Symbol SymbolBuilder::finish(const BarJob &job, std::string completed, int band) {
+Symbol SymbolBuilder::finish(const Value &bar_height, float max_x, float max_y,
+                             std::string completed, int band) {
     symbol_.completed = std::move(completed);
-    symbol_.width = job.max_x;
-    const float height = job.max_y + static_cast<float>(band);
+    symbol_.width = max_x;
+    const float height = max_y + static_cast<float>(band);
     // A bar height beyond a float's range makes the height infinite: the frame then names the
     // height that bar_height gives.
-    symbol_.height = std::isfinite(height) ? height : job.bar_height.to_number() + band;
+    symbol_.height = std::isfinite(height) ? height : bar_height.to_number() + band;
     // The height is drawn from bar_height as a single-precision real; a refusal names that value
     // where it differs, so that the size it states adds up.
-    symbol_.height_from = job.bar_height.origin + ": " + job.bar_height.str();
-    const double given = job.bar_height.to_number();
+    symbol_.height_from = bar_height.origin + ": " + bar_height.str();
+    const double given = bar_height.to_number();
     // Only where a fraction is rounded: far beyond the limit the size states the magnitude.
     constexpr double whole_floats = 1 << 24;
     if (const float drawn = static_cast<float>(given);
@@ -84,73 +163,50 @@ Symbol SymbolBuilder::finish(const BarJob &job, std::string completed, int band)
     return std::move(symbol_);
 }
 
-void prt_out_l(BarJob &job, SymbolBuilder &out, double data) {
-    const double end = job.bar_height.to_number() + job.bar_ext;
-    out.line(static_cast<float>(job.cur_x), static_cast<float>(end), data == 255);
-    if (job.max_x < out.pen_x)
-        job.max_x = out.pen_x;
-    if (job.max_y < out.pen_y)
-        job.max_y = out.pen_y;
-    job.cur_x += 1;
-    if (job.q_count == 1)
-        job.q_width += 1;
-}
-
-namespace {
-
-void columns(BarJob &job, SymbolBuilder &out, int width, double colour) {
-    out.element();
-    for (int i = 0; i < width; ++i)
-        prt_out_l(job, out, colour);
-}
-
-} // namespace
-
-void bar_h_prn(BarJob &job, SymbolBuilder &out, double i_data) {
-    columns(job, out, job.h_width, i_data);
-}
-
-void bar_f_prn(BarJob &job, SymbolBuilder &out, double i_data) {
-    columns(job, out, job.f_width, i_data);
-}
-
-void bar_m_prn(BarJob &job, SymbolBuilder &out, int modules, double i_data) {
-    columns(job, out, modules * job.h_width, i_data);
-}
-
-void bar_q_prn(BarJob &job, SymbolBuilder &out) {
-    columns(job, out, 10, light);
-}
-
-void leading_quiet_zone(BarJob &job, SymbolBuilder &out) {
-    job.q_count = 1;
-    bar_q_prn(job, out);
-    job.q_count = 0;
-}
-
-void text_line_row(BarJob &job, SymbolBuilder &out) {
-    out.pen_y = static_cast<float>(job.bar_height.to_number());
-    if (job.max_y < out.pen_y)
-        job.max_y = out.pen_y;
-}
-
-void text_piece(SymbolBuilder &out, float x, std::string_view text) {
-    out.pen_x = x;
-    out.print(text);
-}
-
-void text_line_end(BarJob &job, const SymbolBuilder &out) {
-    if (job.max_x < out.pen_x)
-        job.max_x = out.pen_x;
-}
-
-void prt_out(BarJob &job, SymbolBuilder &out, std::string_view data) {
-    text_line_row(job, out);
-    // Characters of about 6 pixels centre on the middle of the drawing after the quiet zone.
-    const float q = static_cast<float>(job.q_width);
-    text_piece(out, static_cast<float>((job.max_x - q) / 2.0 - 3.0 * double(Chars(data).count())),
-               data);
-    text_line_end(job, out);
+Symbol linear_layout(const Modules &modules, const BarJob &job, TextMetrics &text) {
+    SymbolBuilder out(text);
+    const double bar_height = job.bar_height.to_number();
+    for (const ModuleRun &run : modules.runs) {
+        out.element();
+        const auto end = static_cast<float>(bar_height + run.extension);
+        for (int i = 0; i < run.modules; ++i)
+            out.line(static_cast<float>(run.x + i), end, run.dark);
+    }
+    // The extents: the x of the last column (not the number of columns), and the lowest end of
+    // any column, kept or not.
+    float max_x = 0;
+    float max_y = 0;
+    if (modules.columns > 0) {
+        max_x = std::max(max_x, static_cast<float>(modules.columns - 1));
+        max_y = std::max(max_y, static_cast<float>(bar_height + modules.deepest));
+    }
+    if (modules.bearer > 0) {
+        const int bottom = to_pixel(bar_height);
+        out.cross_bar(0, modules.columns, 0, modules.bearer);
+        out.cross_bar(0, modules.columns, bottom - modules.bearer, bottom);
+    }
+    if (!modules.text.empty()) {
+        // The text line's row, bar_height; each further line a character cell lower.
+        float pen_y = static_cast<float>(bar_height);
+        max_y = std::max(max_y, pen_y);
+        const auto q = static_cast<float>(modules.quiet.left);
+        int line = 0;
+        for (const TextPlacement &piece : modules.text) {
+            for (; line < piece.line; ++line)
+                pen_y += SymbolBuilder::text_size;
+            // Characters of about 6 pixels centre on the middle of the drawing after the quiet
+            // zone.
+            out.pen_x = piece.centred ? static_cast<float>((max_x - q) / 2.0 -
+                                                           3.0 * double(Chars(piece.bytes).count()))
+                                      : piece.x;
+            out.pen_y = pen_y;
+            out.print(piece.bytes);
+            // The frame takes in text that runs past the bars.
+            if (piece.ends_line)
+                max_x = std::max(max_x, out.pen_x);
+        }
+    }
+    return out.finish(job.bar_height, max_x, max_y, modules.completed, modules.band);
 }
 
 } // namespace barpic

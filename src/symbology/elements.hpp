@@ -1,7 +1,9 @@
-// The column writer, the elements built on it and the text line: every bar and space is whole
-// columns, placed in a Symbol with the pen arithmetic that decides the symbol's frame.
+// The column writer and the elements built on it, which every linear encoder draws with, and
+// the linear layout, which places what they drew in a Symbol with the pen arithmetic that
+// decides the symbol's frame. Every bar and space is whole columns, one module a column.
 #pragma once
 
+#include "base/modules.hpp"
 #include "base/symbol.hpp"
 #include "base/text_metrics.hpp"
 #include "job/bar_job.hpp"
@@ -15,11 +17,59 @@ namespace barpic {
 constexpr int dark = 255;
 constexpr int light = 0;
 
-// Rows below max_y that the frame adds for the human-readable line.
+// Rows below the bars that the frame adds for the human-readable line.
 constexpr int text_band_rows = 16;
 
-// A symbol being built: the pen that the column writer and the text line move, and what they
-// placed. The pen is in single-precision reals, as the extents are.
+// What a linear encoder's routines draw into: the runs of its row and its text line, in
+// modules. The pen's position is the job's cur_x, on the encoder's own copy of the job.
+class LinearPen {
+public:
+    // One column at x of the colour, reaching `extension` rows below the bars. Joins the run
+    // before it when that is open, of the same colour and extension, and ends at x.
+    void column(int x, bool dark, int extension);
+    // The next column starts a run of its own.
+    void element() { open_ = false; }
+    // A piece of the text line centred on the symbol after the leading quiet zone, on `line`.
+    void centred_text(std::string_view text, int line = 0);
+    // A piece of the text line from module x.
+    void text_at(float x, std::string_view text);
+    // The frame takes in the pen after the last piece.
+    void end_text_line();
+
+    // The modules with the completed data and the pen's counts: `band` rows for the text line.
+    Modules finish(const BarJob &job, std::string completed, int band);
+
+    Modules modules;
+
+private:
+    bool open_ = false;
+};
+
+// One column at cur_x, from row 0 to bar_height + bar_ext; advances cur_x, counts q_width while
+// q_count is 1.
+void prt_out_l(BarJob &job, LinearPen &out, double data);
+// One thin element: h_width columns.
+void bar_h_prn(BarJob &job, LinearPen &out, double i_data);
+// One thick element: f_width columns.
+void bar_f_prn(BarJob &job, LinearPen &out, double i_data);
+// An element of `modules` modules: modules × h_width columns (Code 128's elements are 1 to 4).
+void bar_m_prn(BarJob &job, LinearPen &out, int modules, double i_data);
+// One quiet zone: 10 white columns.
+void bar_q_prn(BarJob &job, LinearPen &out);
+// The quiet zone before the symbol, counted into q_width.
+void leading_quiet_zone(BarJob &job, LinearPen &out);
+// The human-readable line in one piece from row bar_height, centred on the drawing after the
+// quiet zone.
+void prt_out(BarJob &job, LinearPen &out, std::string_view data);
+
+// The Symbol of a linear symbol's modules: each column from row 0 to bar_height and its run's
+// extension, the frame on the last column (one short of the trailing quiet zone) and
+// `modules.band` rows below the bars, the text line from row bar_height, its pieces measured by
+// `text`, a centred piece at (max_x - q_width) / 2 - 3 per character.
+Symbol linear_layout(const Modules &modules, const BarJob &job, TextMetrics &text);
+
+// What the linear layout places with: the pen in single-precision reals, as the extents are.
+// Only the layout and tests of its arithmetic use it.
 class SymbolBuilder {
 public:
     explicit SymbolBuilder(TextMetrics &text) : text_(text) {}
@@ -39,9 +89,10 @@ public:
     // Records `text` at the pen; pen x advances by its width, pen y stays.
     void print(std::string_view text);
 
-    // The symbol with its completed data, framed by the job's extents and `band` rows for the
-    // text line below max_y.
-    Symbol finish(const BarJob &job, std::string completed, int band);
+    // The symbol with its completed data, framed by the extents and `band` rows for the text
+    // line below max_y; `bar_height` names what set the height.
+    Symbol finish(const Value &bar_height, float max_x, float max_y, std::string completed,
+                  int band);
     // What has been placed so far.
     const Symbol &symbol() const { return symbol_; }
 
@@ -52,29 +103,5 @@ private:
     float last_y1_ = 0; // the last line's end, and the row it ends on
     int last_to_ = 0;
 };
-
-// One column at cur_x, from row 0 to bar_height + bar_ext; advances cur_x, counts q_width while
-// q_count is 1, and raises max_x and max_y to the pen.
-void prt_out_l(BarJob &job, SymbolBuilder &out, double data);
-// One thin element: h_width columns.
-void bar_h_prn(BarJob &job, SymbolBuilder &out, double i_data);
-// One thick element: f_width columns.
-void bar_f_prn(BarJob &job, SymbolBuilder &out, double i_data);
-// An element of `modules` modules: modules × h_width columns (Code 128's elements are 1 to 4).
-void bar_m_prn(BarJob &job, SymbolBuilder &out, int modules, double i_data);
-// One quiet zone: 10 white columns.
-void bar_q_prn(BarJob &job, SymbolBuilder &out);
-// The quiet zone before the symbol, counted into q_width.
-void leading_quiet_zone(BarJob &job, SymbolBuilder &out);
-
-// The human-readable line in one piece from row bar_height, centred on the drawing after the
-// quiet zone; raises max_y to its row and max_x to the pen after it.
-void prt_out(BarJob &job, SymbolBuilder &out, std::string_view data);
-// Moves the pen to the text line's row, raising max_y to it.
-void text_line_row(BarJob &job, SymbolBuilder &out);
-// A piece of the text line from x on that row.
-void text_piece(SymbolBuilder &out, float x, std::string_view text);
-// Raises max_x to the pen after the last piece: the frame takes in text that runs past the bars.
-void text_line_end(BarJob &job, const SymbolBuilder &out);
 
 } // namespace barpic

@@ -17,6 +17,9 @@ public:
     void add(std::string problem, std::string drawn);
     // Lines beyond the first few are counted, not kept: hostile data holds millions of them.
     static constexpr size_t kept = 10;
+    bool empty() const { return problems_.empty(); }
+
+    friend bool operator==(const Findings &, const Findings &) = default;
 
 private:
     friend void note(BarJob &job, const Findings &findings);

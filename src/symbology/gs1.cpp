@@ -589,18 +589,18 @@ Gs1Data gs1_data(std::string_view data, bool complete_checks, Findings &findings
     return out;
 }
 
-Symbol bar_prn_gs1(BarJob &job, TextMetrics &text) {
-    SymbolBuilder out(text);
+Encoding bar_prn_gs1(const BarJob &given) {
+    BarJob job = given;
+    LinearPen out;
     job.bar_ext = 0;
     Findings findings;
     const Gs1Data d = gs1_data(job.bar_data, job.chk_sw == 0, findings);
-    report(job, findings);
     job.bar_data.clear();
 
     draw_code128(job, out, code128_values(d.units));
     if (job.text_sw == 0)
         prt_out(job, out, d.text);
-    return out.finish(job, d.completed, text_band_rows);
+    return {out.finish(job, d.completed, text_band_rows), std::move(findings)};
 }
 
 } // namespace barpic

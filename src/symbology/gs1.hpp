@@ -3,8 +3,7 @@
 // GS1 barcode rules put it.
 #pragma once
 
-#include "base/symbol.hpp"
-#include "base/text_metrics.hpp"
+#include "symbology/encoding.hpp"
 #include "symbology/findings.hpp"
 
 #include <optional>
@@ -97,6 +96,6 @@ Gs1Data gs1_data(std::string_view data, bool complete_checks, Findings &findings
 constexpr size_t gs1_max_characters = 48;
 
 // code_type 5: Code 128 with FNC1 first; the text line shows the AIs in parentheses.
-Symbol bar_prn_gs1(BarJob &job, TextMetrics &text);
+Encoding bar_prn_gs1(const BarJob &given);
 
 } // namespace barpic

@@ -8,13 +8,13 @@ namespace barpic {
 
 namespace {
 
-void element(BarJob &job, SymbolBuilder &out, bool wide, int colour) {
+void element(BarJob &job, LinearPen &out, bool wide, int colour) {
     wide ? bar_f_prn(job, out, colour) : bar_h_prn(job, out, colour);
 }
 
 } // namespace
 
-void itf_columns(BarJob &job, SymbolBuilder &out, std::string_view completed) {
+void itf_columns(BarJob &job, LinearPen &out, std::string_view completed) {
     leading_quiet_zone(job, out);
     for (int colour : {dark, light, dark, light})
         bar_h_prn(job, out, colour);
@@ -38,8 +38,9 @@ void itf_columns(BarJob &job, SymbolBuilder &out, std::string_view completed) {
     bar_q_prn(job, out);
 }
 
-Symbol bar_prni(BarJob &job, TextMetrics &text) {
-    SymbolBuilder out(text);
+Encoding bar_prni(const BarJob &given) {
+    BarJob job = given;
+    LinearPen out;
     job.bar_ext = 0;
     Findings findings;
     if (job.bar_data.empty())
@@ -48,7 +49,6 @@ Symbol bar_prni(BarJob &job, TextMetrics &text) {
                                                 "of no data and a leading 0"
                                               : "drawn as the start and stop patterns alone");
     add_digit_findings(findings, job.bar_data, "ITF");
-    report(job, findings);
     if (job.chk_sw == 0) {
         chkdgtj(job, job.bar_data);
         job.bar_data += job.chk_char;
@@ -63,7 +63,7 @@ Symbol bar_prni(BarJob &job, TextMetrics &text) {
 
     if (job.text_sw == 0)
         prt_out(job, out, completed);
-    return out.finish(job, completed, text_band_rows);
+    return {out.finish(job, completed, text_band_rows), std::move(findings)};
 }
 
 } // namespace barpic

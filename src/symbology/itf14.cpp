@@ -32,8 +32,9 @@ std::string itf14_data(std::string_view data, bool add_check, Findings &findings
     return out;
 }
 
-Symbol bar_prn_itf14(BarJob &job, TextMetrics &text) {
-    SymbolBuilder out(text);
+Encoding bar_prn_itf14(const BarJob &given) {
+    BarJob job = given;
+    LinearPen out;
     job.bar_ext = 0;
     Findings findings;
     std::string completed =
@@ -45,7 +46,6 @@ Symbol bar_prn_itf14(BarJob &job, TextMetrics &text) {
                          " leaves no bars between ITF-14's bearer bars (" +
                          std::to_string(2 * bearer + 1) + " or more)",
                      "drawn as the bearer bars alone");
-    report(job, findings);
     // The digits pair up as code_type 3 pairs them.
     if (Chars(completed).count() % 2 != 0)
         completed = "0" + completed;
@@ -59,13 +59,11 @@ Symbol bar_prn_itf14(BarJob &job, TextMetrics &text) {
         // The frame ends at the last column's x, so one light column keeps the whole bearer in.
         bar_h_prn(job, out, light);
     }
-    const int bottom = to_pixel(bar_height);
-    out.cross_bar(0, job.cur_x, 0, bearer);
-    out.cross_bar(0, job.cur_x, bottom - bearer, bottom);
-
+    // Across every column, at the top of the bars and ending at bar_height.
+    out.modules.bearer = bearer;
     if (job.text_sw == 0)
         prt_out(job, out, completed);
-    return out.finish(job, completed, text_band_rows);
+    return {out.finish(job, completed, text_band_rows), std::move(findings)};
 }
 
 } // namespace barpic

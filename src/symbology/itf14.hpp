@@ -2,8 +2,7 @@
 // modules and bearer bars, as the GS1 barcode rules set it out.
 #pragma once
 
-#include "base/symbol.hpp"
-#include "base/text_metrics.hpp"
+#include "symbology/encoding.hpp"
 #include "symbology/findings.hpp"
 
 #include <string>
@@ -25,6 +24,6 @@ std::string itf14_data(std::string_view data, bool add_check, Findings &findings
 // code_type 6: the columns of code_type 3 for the digits, bearer bars itf14_bearer_modules thick
 // over the top and bottom rows of the bars across the whole width, and with job.bearer_frame
 // bearer bars of the same width left and right, outside the quiet zones.
-Symbol bar_prn_itf14(BarJob &job, TextMetrics &text);
+Encoding bar_prn_itf14(const BarJob &given);
 
 } // namespace barpic

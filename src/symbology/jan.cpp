@@ -47,13 +47,13 @@ Findings jan_findings(std::string_view data, bool adds_check) {
 constexpr std::array<int, jan_guard_modules> side_guard = {dark, light, dark};
 constexpr std::array<int, jan_centre_modules> centre_guard = {light, dark, light, dark, light};
 
-void draw_modules(BarJob &job, SymbolBuilder &out, int pattern) {
+void draw_modules(BarJob &job, LinearPen &out, int pattern) {
     for (int mask = 1 << (jan_digit_modules - 1); mask >= 1; mask /= 2)
         bar_h_prn(job, out, (pattern & mask) ? dark : light);
 }
 
 // Guard bars reach further down, into the band of the human-readable line.
-void guard(BarJob &job, SymbolBuilder &out, std::span<const int> colours) {
+void guard(BarJob &job, LinearPen &out, std::span<const int> colours) {
     job.bar_ext = jan_guard_extension_rows;
     for (int colour : colours)
         bar_h_prn(job, out, colour);
@@ -63,30 +63,30 @@ void guard(BarJob &job, SymbolBuilder &out, std::span<const int> colours) {
 } // namespace
 
 // The offsets are derived in jan_layout.hpp.
-void jan_text_line(BarJob &job, SymbolBuilder &out, std::string_view data) {
-    text_line_row(job, out);
+void jan_text_line(BarJob &job, LinearPen &out, std::string_view data) {
     const Chars chars(data);
     const float q = static_cast<float>(job.q_width);
     const float h = static_cast<float>(job.h_width);
     if (chars.count() == size_t(ean13_digits)) {
         // EAN-13: the leading digit in the margin, then each group of six after its guard.
-        text_piece(out, q - ean13_leading_digit_offset, chars.sub(0, 1));
-        text_piece(out, q + jan_guard_modules, chars.sub(1, ean13_half_digits));
-        text_piece(out, q + 1 + float(jan_right_half_module(ean13_half_digits) - 1) * h,
-                   chars.sub(1 + ean13_half_digits));
+        out.text_at(q - ean13_leading_digit_offset, chars.sub(0, 1));
+        out.text_at(q + jan_guard_modules, chars.sub(1, ean13_half_digits));
+        out.text_at(q + 1 + float(jan_right_half_module(ean13_half_digits) - 1) * h,
+                    chars.sub(1 + ean13_half_digits));
     } else {
         // EAN-8, and any other length in the same two groups.
-        text_piece(out, q + jan_guard_modules, chars.sub(0, ean8_half_digits));
-        text_piece(out, q + float(jan_right_half_module(ean8_half_digits) - 1) * h,
-                   chars.sub(ean8_half_digits));
+        out.text_at(q + jan_guard_modules, chars.sub(0, ean8_half_digits));
+        out.text_at(q + float(jan_right_half_module(ean8_half_digits) - 1) * h,
+                    chars.sub(ean8_half_digits));
     }
-    text_line_end(job, out);
+    out.end_text_line();
 }
 
-Symbol bar_prnj(BarJob &job, TextMetrics &text) {
-    SymbolBuilder out(text);
+Encoding bar_prnj(const BarJob &given) {
+    BarJob job = given;
+    LinearPen out;
     const bool adds_check = job.chk_sw == 0;
-    report(job, jan_findings(job.bar_data, adds_check));
+    Findings found = jan_findings(job.bar_data, adds_check);
     if (adds_check) {
         chkdgtj(job, job.bar_data);
         job.bar_data += job.chk_char;
@@ -95,9 +95,11 @@ Symbol bar_prnj(BarJob &job, TextMetrics &text) {
     const Chars chars(completed);
     const size_t count = chars.count();
     if (count > size_t(std::numeric_limits<int16_t>::max()))
-        throw RunError(Fault::overflow, job.bar_data_origin + ": JAN data of " +
-                                            std::to_string(count) +
-                                            " characters is longer than 32767");
+        return {{},
+                std::move(found),
+                RunError(Fault::overflow, job.bar_data_origin + ": JAN data of " +
+                                              std::to_string(count) +
+                                              " characters is longer than 32767")};
     const auto length = static_cast<int16_t>(count);
     const int margin = length == ean8_digits ? ean8_margin : ean13_margin;
 
@@ -137,7 +139,7 @@ Symbol bar_prnj(BarJob &job, TextMetrics &text) {
 
     if (job.text_sw == 0)
         jan_text_line(job, out, completed);
-    return out.finish(job, completed, jan_text_band_rows);
+    return {out.finish(job, completed, jan_text_band_rows), std::move(found)};
 }
 
 } // namespace barpic

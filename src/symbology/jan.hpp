@@ -1,10 +1,9 @@
 // JAN (EAN-13 and EAN-8) with the optional modulus-10 check digit (ISO/IEC 15420).
 #pragma once
 
-#include "base/symbol.hpp"
-#include "base/text_metrics.hpp"
 #include "job/bar_job.hpp"
 #include "symbology/elements.hpp"
+#include "symbology/encoding.hpp"
 #include "symbology/jan_layout.hpp"
 
 #include <array>
@@ -23,9 +22,9 @@ constexpr std::array<std::string_view, 10> tblj_parity_values = {
     "OOOOOO", "OOEOEE", "OOEEOE", "OOEEEO", "OEOOEE",
     "OEEOOE", "OEEEOO", "OEOEOE", "OEOEEO", "OEEOEO"};
 
-Symbol bar_prnj(BarJob &job, TextMetrics &text);
+Encoding bar_prnj(const BarJob &given);
 // The text line of the completed data in the groups that stand under the halves of the symbol;
-// raises max_y to its row and max_x to the pen after the last group.
-void jan_text_line(BarJob &job, SymbolBuilder &out, std::string_view data);
+// the frame takes in the pen after the last group.
+void jan_text_line(BarJob &job, LinearPen &out, std::string_view data);
 
 } // namespace barpic

@@ -1,6 +1,9 @@
 #include "symbology/module_size.hpp"
 
-#include <array>
+#include "base/geometry.hpp"
+#include "symbology/payment.hpp"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -10,31 +13,11 @@ namespace {
 
 constexpr double mm_per_inch = 25.4;
 
-// By code_type. EAN/JAN: GS1 barcode rules 5.2 (EAN-13 and EAN-8: X 0.330 mm at
-// magnification 100 %, 80 % to 200 % allowed, ISO/IEC 15420 likewise). GS1-128 and ITF-14 on
-// cartons: GS1 barcode rules, symbol size table for trade items scanned in
-// general distribution, X 0.495 to 1.016 mm (ITF-14 target 1.016 mm, GS1-128 target 0.495 mm).
-// The payment symbol has none here: its encoder's own finding holds it to the guideline's 60 mm
-// with its quiet zones (288 modules and two quiet zones of 10: at most 60 / 308 mm a module)
-// and its 10 mm bars, naming the scale or dpi that fits.
-constexpr std::array<ModuleRange, 8> ranges = {{
-    {nullptr, 0, 0, 0, nullptr},
-    {nullptr, 0, 0, 0, nullptr},
-    {"EAN/JAN", 0.330, 0.264, 0.660, "80 % to 200 % of 0.330 mm, GS1 barcode rules"},
-    {nullptr, 0, 0, 0, nullptr},
-    {nullptr, 0, 0, 0, nullptr},
-    {"GS1-128", 0.495, 0.495, 1.016,
-     "0.495 to 1.016 mm in general distribution, GS1 barcode rules"},
-    {"ITF-14", 1.016, 0.495, 1.016, "0.495 to 1.016 mm in general distribution, GS1 barcode rules"},
-    {nullptr, 0, 0, 0, nullptr},
-}};
-
 } // namespace
 
 const ModuleRange *module_range(int code_type) {
-    if (code_type < 0 || code_type >= int(ranges.size()) || !ranges[size_t(code_type)].symbology)
-        return nullptr;
-    return &ranges[size_t(code_type)];
+    const Symbology *s = find_symbology(code_type);
+    return s && !s->module_range.symbology.empty() ? &s->module_range : nullptr;
 }
 
 int dots_for_module(double mm, double dpi) {
@@ -66,18 +49,32 @@ void add_module_findings(Findings &findings, int code_type, int scale, int dpi) 
     const std::string what = std::string(range->symbology) + " module of " + std::to_string(scale) +
                              (scale == 1 ? " dot at " : " dots at ") + std::to_string(dpi) +
                              " dpi is " + mm_text(mm) + ", " + (small ? "less" : "more") +
-                             " than " + range->source;
+                             " than " + std::string(range->source);
     // The nearest whole number of dots inside the range.
     const int least = int(std::ceil((range->low - slack) * dpi / mm_per_inch));
     const int most = int(std::floor((range->high + slack) * dpi / mm_per_inch));
-    const int fit = small ? std::max(least, 1) : most;
+    const int fit = small ? std::max(least, 1) : std::min(most, max_scale);
     std::string drawn = "drawn as asked";
-    if (fit >= 1 && fit >= least && fit <= most)
+    if (fit >= 1 && fit >= least && fit <= most && fit <= max_scale)
         drawn += "; --scale " + std::to_string(fit) + " (" + mm_text(module_mm(fit, dpi)) +
                  ") is the nearest inside";
     else
-        drawn += "; no whole number of dots at " + std::to_string(dpi) + " dpi is inside";
+        drawn += "; no --scale from 1 to " + std::to_string(max_scale) + " at " +
+                 std::to_string(dpi) + " dpi is inside";
     findings.add(what, drawn);
+}
+
+void add_symbol_size_findings(Findings &findings, int code_type, const Symbol &symbol, int scale,
+                              int dpi, std::string_view height_name) {
+    if (code_type != 7)
+        return;
+    // The bars as drawn: the tallest dark element, at 1x.
+    int bar_rows = 0;
+    for (const Element &e : symbol.elements)
+        if (e.dark)
+            bar_rows = std::max(bar_rows, e.bottom - e.top);
+    add_payment_size_findings(findings, std::max(to_pixel(symbol.width), 0), bar_rows, scale, dpi,
+                              height_name);
 }
 
 } // namespace barpic

@@ -52,7 +52,7 @@ Findings findings(std::string_view data) {
     return out;
 }
 
-void draw_character(BarJob &job, SymbolBuilder &out, std::string_view ch, int &pattern) {
+void draw_character(BarJob &job, LinearPen &out, std::string_view ch, int &pattern) {
     if (size_t i = index_of(ch); i != std::string_view::npos)
         pattern = job.tbl7.at(i);
     int colour = dark;
@@ -74,14 +74,15 @@ void chkdgt7(BarJob &job, std::string w_data1) {
     job.chk_char = std::string(1, nw7_alphabet[size_t(sum == 0 ? 0 : 16 - sum)]);
 }
 
-Symbol bar_prn7(BarJob &job, TextMetrics &text) {
-    SymbolBuilder out(text);
+Encoding bar_prn7(const BarJob &given) {
+    BarJob job = given;
+    LinearPen out;
     job.bar_ext = 0;
     if (job.chk_sw == 0 && job.bar_data.empty())
         throw RunError(Fault::bad_value,
                        job.bar_data_origin +
                            ": NW-7 data is empty, so there is no place for the check character");
-    report(job, findings(job.bar_data));
+    Findings found = findings(job.bar_data);
     if (job.chk_sw == 0) {
         chkdgt7(job, job.bar_data);
         // The check character goes before the stop character, the last of the data.
@@ -102,7 +103,7 @@ Symbol bar_prn7(BarJob &job, TextMetrics &text) {
 
     if (job.text_sw == 0)
         prt_out(job, out, completed);
-    return out.finish(job, completed, text_band_rows);
+    return {out.finish(job, completed, text_band_rows), std::move(found)};
 }
 
 } // namespace barpic

@@ -1,9 +1,8 @@
 // NW-7 (Codabar) with the optional modulus-16 check character (JIS X 0506).
 #pragma once
 
-#include "base/symbol.hpp"
-#include "base/text_metrics.hpp"
 #include "job/bar_job.hpp"
+#include "symbology/encoding.hpp"
 
 #include <array>
 #include <string>
@@ -17,6 +16,6 @@ constexpr std::array<int, 20> tbl7_values = {3,  6,  9,  96, 18, 66, 33, 36, 48,
 
 // Leaves the modulus-16 check character of w_data1 in chk_char.
 void chkdgt7(BarJob &job, std::string w_data1);
-Symbol bar_prn7(BarJob &job, TextMetrics &text);
+Encoding bar_prn7(const BarJob &given);
 
 } // namespace barpic

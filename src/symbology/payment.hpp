@@ -2,8 +2,7 @@
 // AI 91, as the GS1 Japan guideline for standard bill payment at agents lays it out.
 #pragma once
 
-#include "base/symbol.hpp"
-#include "base/text_metrics.hpp"
+#include "symbology/encoding.hpp"
 #include "symbology/findings.hpp"
 
 #include <string>
@@ -33,13 +32,14 @@ struct PaymentData {
 PaymentData payment_data(std::string_view data, bool add_check, Findings &findings,
                          std::string_view check_hint = " with chk_sw 0 to add the check digit");
 
-// A symbol `columns` wide with its quiet zones and `bar_rows` tall, at 1x, drawn at `scale` on a
-// printer of `dpi`: wider than 60 mm or with bars shorter than 10 mm is a finding that names the
-// size and what would fit.
-void add_payment_size_findings(Findings &findings, int columns, int bar_rows, int scale, int dpi,
+// A picture `width` pixels wide with its quiet zones and bars `bar_rows` tall, at 1x, drawn at
+// `scale` on a printer of `dpi`: wider than 60 mm or with bars shorter than 10 mm is a finding
+// that names the size and what would fit, `height_name` for bar_height.
+void add_payment_size_findings(Findings &findings, int width, int bar_rows, int scale, int dpi,
                                std::string_view height_name = "bar_height");
 
-// code_type 7: Start C, FNC1 and 22 digit pairs; its size at the job's scale and dpi is checked.
-Symbol bar_prn_payment(BarJob &job, TextMetrics &text);
+// code_type 7: Start C, FNC1 and 22 digit pairs; its size is checked once drawn
+// (add_symbol_size_findings).
+Encoding bar_prn_payment(const BarJob &given);
 
 } // namespace barpic

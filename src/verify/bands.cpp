@@ -44,6 +44,18 @@ std::vector<Band> scan_bands(const Symbol &symbol) {
 
 int narrowest_bar(const Symbol &symbol) {
     int narrowest = 0;
+    // A matrix symbol's runs of dark modules along its rows.
+    const ModuleGrid &grid = symbol.grid;
+    for (int r = 0; r < grid.rows(); ++r)
+        for (int c = 0, run = 0; c <= grid.columns(); ++c) {
+            if (c < grid.columns() && grid.dark(r, c)) {
+                ++run;
+                continue;
+            }
+            if (run > 0 && (narrowest == 0 || run < narrowest))
+                narrowest = run;
+            run = 0;
+        }
     for (const Band &band : bar_bands(symbol))
         for (const auto &[first, end] : band.bars)
             if (narrowest == 0 || end - first < narrowest)

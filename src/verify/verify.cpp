@@ -113,10 +113,6 @@ bool same_data(const LineRead &read, ReadAs as, std::string_view completed) {
 
 } // namespace
 
-ReadAs read_as(int code_type) {
-    return static_cast<ReadAs>(code_type);
-}
-
 std::string verify_lines(std::span<const ScanLine> lines, ReadAs as, std::string_view completed) {
     for (const ScanLine &line : lines) {
         const LineRead read = read_line(as, line.runs);

@@ -2,6 +2,7 @@
 // decoded and compared with the completed data that the echo file and the text line get.
 #pragma once
 
+#include "base/read_as.hpp"
 #include "base/symbol.hpp"
 #include "raster/picture.hpp"
 
@@ -11,12 +12,6 @@
 #include <vector>
 
 namespace barpic {
-
-// How a symbol reads: code types 0 to 7 in turn.
-enum class ReadAs { code39, nw7, ean, itf, code128, gs1_128, itf14, payment };
-
-// The reading of a code_type from 0 to 7.
-ReadAs read_as(int code_type);
 
 // One line across the symbol: the widths of its runs, light first and light last, in any unit,
 // and the picture row it was taken from, for the message.

@@ -177,11 +177,45 @@ TEST(Batch, StatusSourcesAndRefusals) {
         }
 }
 
+TEST(Batch, PngPicturesOnWorkersAreThoseOfJobsAlone) {
+    // Each worker encodes on a thread of its own, which the system's encoder must serve too.
+    for (const auto &workers : worker_choices) {
+        SCOPED_TRACE(workers.empty() ? "default workers" : workers[0] + " " + workers[1]);
+        ScratchDir dir;
+        dir.write("jobs.txt", joined(good_jobs, "\r\n"));
+        const Outcome o = run_barpic(
+            dir.path(),
+            with_args(with_workers({"--batch", "jobs.txt", "--format", "png"}, workers)));
+        ASSERT_EQ(o.status, 0) << o.err;
+        for (const std::string &job : good_jobs) {
+            ScratchDir alone;
+            alone.write("BAR.TXT", job + "\r\n");
+            ASSERT_EQ(run_barpic(alone.path(), with_args({"--format", "png"})).status, 0) << job;
+            for (const std::string &name : alone.listing()) {
+                if (name.ends_with(".png")) {
+                    EXPECT_EQ(dir.read(name), alone.read(name)) << name;
+                }
+            }
+        }
+    }
+}
+
 TEST(Batch, JobsThatWriteOneFileKeepTheirLineOrder) {
     // 300 jobs, each to one of three files and its echo file, the names of one file written
     // three ways; the last job of each file decides what it holds.
+#ifdef _WIN32
+    // Windows reads both separators, folds the case of every letter (full-width and Greek too),
+    // and takes a name as UTF-8 or in the ANSI code page ("テスト" in Shift_JIS).
+    const std::vector<std::string> spellings[] = {
+        {"a", ".\\a", "sub\\..\\A"},
+        {"sub/\xEF\xBD\x82", "sub\\\xEF\xBC\xA2", "./sub/\xEF\xBD\x82"},
+        {"\xCF\x83x", "\xCE\xA3X", "\x83\x65\x83\x58\x83\x67/../\xCF\x83x"}};
+    const std::string names[] = {"a", "sub/\xEF\xBD\x82", "\xCF\x83x"};
+#else
     const std::vector<std::string> spellings[] = {
         {"a", "./a", "sub/../a"}, {"b", "./b", "sub/../b"}, {"c", "./c", "sub/../c"}};
+    const std::string names[] = {"a", "b", "c"};
+#endif
     std::string jobs;
     std::string last[3];
     for (int i = 0; i < 300; ++i) {
@@ -199,9 +233,9 @@ TEST(Batch, JobsThatWriteOneFileKeepTheirLineOrder) {
             run_barpic(dir.path(), with_args(with_workers({"--batch", "jobs.txt"}, workers)));
         ASSERT_EQ(o.status, 0) << o.err;
         for (int file = 0; file < 3; ++file) {
-            const std::string name(1, char('a' + file));
-            const Alone alone = run_alone("3,40,1,0,0,0," + name + "," + last[file]);
-            ASSERT_EQ(alone.names, (Names{name + ".bmp", name + ".txt"}));
+            const std::string &name = names[file];
+            const Alone alone = run_alone("3,40,1,0,0,0,x," + last[file]);
+            ASSERT_EQ(alone.names, (Names{"x.bmp", "x.txt"}));
             EXPECT_EQ(dir.read(name + ".bmp"), alone.bytes[0]) << name;
             EXPECT_EQ(dir.read(name + ".txt"), alone.bytes[1]) << name;
         }

@@ -169,6 +169,53 @@ TEST(Run, WindowsDeviceNamesAreOrdinaryNamesHere) {
 }
 #endif
 
+TEST(Run, AnOutNameThatEndsInASeparatorIsWarnedAboutAsAnEmptyOne) {
+    struct Case {
+        std::string out_name;
+        std::string folder; // where the hidden files go
+    };
+    std::vector<Case> cases = {{"sub/", "sub"}, {"sub/./", "sub"}};
+#ifdef _WIN32
+    // Both separators; a Shift_JIS trail byte 0x5C ("\x83\x5C" is "ソ") is none.
+    cases.push_back({"sub\\", "sub"});
+    cases.push_back({"sub/x\\", "sub/x"});
+#endif
+    for (const Case &c : cases) {
+        for (const bool strict : {false, true}) {
+            ScratchDir dir;
+            std::filesystem::create_directories(dir / c.folder);
+            dir.write("BAR.TXT", "0,40,1,1,0,0," + c.out_name + ",AB\r\n");
+            const Outcome o =
+                run_barpic(dir.path(), with_args(strict ? Names{"--strict"} : Names{}));
+            const std::string problem = "BAR.TXT field 7 (out_name) \"" + c.out_name +
+                                        "\" ends in a separator and names no file";
+            if (strict) {
+                EXPECT_EQ(o.status, 65) << c.out_name;
+                EXPECT_EQ(o.err, "barpic: " + problem + "\n") << c.out_name;
+                EXPECT_FALSE(std::filesystem::exists(dir / (c.folder + "/.bmp"))) << c.out_name;
+            } else {
+                EXPECT_EQ(o.status, 0) << c.out_name;
+                EXPECT_EQ(o.err, "barpic: warning: " + problem + "; the files are named \"" +
+                                     c.out_name + ".bmp\" and \"" + c.out_name +
+                                     ".txt\", which most systems hide\n")
+                    << c.out_name;
+            }
+        }
+    }
+    // Not on Linux, where a backslash is a character of the name; nor a name that ends in a
+    // Shift_JIS character whose second byte is that of a backslash, on Windows.
+#ifdef _WIN32
+    const std::string not_separated = "\x83\x5C";
+#else
+    const std::string not_separated = "x\\";
+#endif
+    ScratchDir dir;
+    dir.write("BAR.TXT", "0,40,1,1,1,0," + not_separated + ",AB\r\n");
+    const Outcome o = run_barpic(dir.path(), with_args({"--strict"}));
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(dir.listing(), (Names{"BAR.TXT", listed_name(not_separated) + ".bmp"}));
+}
+
 TEST(Run, OutputsThatCannotBeCreated) {
     {
         ScratchDir dir;

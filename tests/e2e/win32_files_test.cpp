@@ -45,6 +45,9 @@ TEST(OutputNames, RefusedOnWindowsWithWhy) {
         {"CONIN$", "\"CONIN$.txt\"" + device},
         {"conout$", "\"conout$.txt\"" + device},
         {"nul/label", "\"nul\"" + device},
+        // A drive's current folder before the name.
+        {"C:NUL", "\"NUL.txt\"" + device},
+        {"c:sub/com1", "\"com1.txt\"" + device},
         {"label:x", stream},
         {"label:x:$DATA", stream},
         {"\\\\.\\label", "a \"\\\\.\\\" name is a device's"},
@@ -67,6 +70,44 @@ TEST(OutputNames, RefusedOnWindowsWithWhy) {
             << c.out_name;
         EXPECT_EQ(dir.listing(), Names{"BAR.TXT"}) << c.out_name;
     }
+}
+
+TEST(OutputNames, NamesWindowsNeverCreatesFailBeforeAnyFileIsMade) {
+    struct Case {
+        std::string out_name;
+        std::string shown; // the echo file's name as the diagnostic shows it, or its start
+        std::string why;
+    };
+    const std::string long_part(252, 'x'); // 256 characters with ".txt"
+    const Case cases[] = {
+        {"x*y", "x*y.txt", "the character '*'"},
+        {"x?y", "x?y.txt", "the character '?'"},
+        {"a<b>c", "a<b>c.txt", "the character '<'"},
+        {"x|y", "x|y.txt", "the character '|'"},
+        {"x\ty", "x\\x09y.txt", "the control character 0x09"},
+        {long_part, long_part + ".txt", "a part of 256 characters, 255 at most"},
+    };
+    for (const Case &c : cases) {
+        ScratchDir dir;
+        dir.write("BAR.TXT", job(c.out_name));
+        const Outcome o = run_barpic(dir.path());
+        EXPECT_EQ(o.status, 73) << c.out_name;
+        // (A long name is shown shortened.)
+        EXPECT_TRUE(o.err.starts_with("barpic: cannot create \"" + c.shown.substr(0, 60))) << o.err;
+        EXPECT_TRUE(o.err.ends_with(": a name Windows does not allow (" + c.why + ")\n")) << o.err;
+        EXPECT_EQ(dir.listing(), Names{"BAR.TXT"}) << c.out_name;
+    }
+    // The picture is checked too, when there is no echo file; a folder's part of 252 characters
+    // is allowed.
+    ScratchDir dir;
+    dir.write("BAR.TXT", "0,40,1,1,1,0,x*y,AB\r\n");
+    EXPECT_EQ(run_barpic(dir.path()).err,
+              "barpic: cannot create \"x*y.bmp\": a name Windows does not allow (the character "
+              "'*')\n");
+    std::filesystem::create_directory(dir / long_part);
+    dir.write("BAR.TXT", job(long_part + "/x"));
+    const Outcome o = run_barpic(dir.path());
+    EXPECT_EQ(o.status, 0) << o.err;
 }
 
 TEST(OutputNames, NamesCloseToTheRefusedOnesAreFiles) {
@@ -131,7 +172,8 @@ TEST(OutputNames, LongNamesWork) {
 }
 
 TEST(ParameterFile, ADeviceIsNotRead) {
-    for (const std::string file : {"COM1", "AUX", "CON", "NUL", "nul.txt", "LPT1", "\\\\.\\NUL"}) {
+    for (const std::string file :
+         {"COM1", "AUX", "CON", "NUL", "nul.txt", "LPT1", "\\\\.\\NUL", "C:NUL", "c:aux.txt"}) {
         ScratchDir dir;
         RunOptions options = with_args({file});
         options.timeout_seconds = 10;

@@ -119,6 +119,37 @@ def test_data_is_bytes_with_nul():
     assert "position 2" in fault.value.diagnostic
 
 
+@pytest.mark.parametrize("code,number,text", [("code128", 5, "5"), ("itf", 1234, "1234"),
+                                              ("jan", 490123456789, "490123456789"),
+                                              ("code39", 1.5, "1.5")])
+def test_a_number_is_the_data_that_str_writes(code, number, text):
+    assert barpic.draw(code, number) == barpic.draw(code, text)
+
+
+@pytest.mark.parametrize("data", [None.__class__, object(), True, [1, 2]])
+def test_data_of_another_kind_is_a_type_error(data):
+    with pytest.raises(TypeError):
+        barpic.Job("code128").set("data", data)
+
+
+def test_a_closed_job_raises_instead_of_reaching_c():
+    with barpic.Job("jan", "490123456789") as job:
+        job.draw()
+    for use in (job.draw, lambda: job.picture, lambda: job.size, lambda: job.completed,
+                lambda: job.warnings, lambda: job.diagnostics, lambda: job.elements,
+                lambda: job.frame, lambda: job.text, lambda: job.set("scale", 2)):
+        with pytest.raises(ValueError, match="closed"):
+            use()
+    job.close()  # twice is nothing
+
+
+def test_empty_file_names_are_the_command_lines_too():
+    for name in ("output", "batch"):
+        with pytest.raises(barpic.Error) as fault:
+            barpic.Job("jan", "490123456789").set(name, "")
+        assert fault.value.status == 64
+
+
 def bmp_rows(data):
     """The rows of a 1-bit BMP, top first, as lists of 0 (black) and 1 (white)."""
     offset = int.from_bytes(data[10:14], "little")
@@ -167,6 +198,21 @@ def test_nothing_is_written(tmp_path):
                PYTHONPATH=str(PREFIX / "lib/python3/dist-packages"))
     subprocess.run([sys.executable, "-c", program], cwd=folder, env=env, check=True)
     assert list(cache.iterdir()) == [] and list(folder.iterdir()) == []
+
+
+def test_code_types_are_the_command_lines():
+    types = barpic.code_types()
+    assert [number for number, _, _ in types] == list(range(len(types)))
+    # The names that --code lists when it refuses one, and the titles of --help's field 1.
+    refusal = subprocess.run([BARPIC, "--code", "none", "--data", "1"], capture_output=True,
+                             text=True).stderr
+    assert "(" + ", ".join(name for _, name, _ in types) + ", or its number" in refusal
+    help_text = " ".join(subprocess.run([BARPIC, "--help"], capture_output=True,
+                                        text=True).stdout.split())
+    for number, name, title in types:
+        assert "%d %s" % (number, title) in help_text
+        with barpic.Job(name, "1", no_check=True) as job:
+            assert job.draw()[:2] == b"BM", name
 
 
 def test_version_is_the_command_lines():

@@ -9,10 +9,10 @@
 #include "raster/render.hpp"
 #include "symbology/code39.hpp"
 #include "symbology/digits.hpp"
-#include "symbology/encode.hpp"
 #include "symbology/itf.hpp"
 #include "symbology/jan.hpp"
 #include "symbology/nw7.hpp"
+#include "symbology/symbologies.hpp"
 
 #include <gtest/gtest.h>
 
@@ -56,10 +56,12 @@ inline Picture in_frame(Symbol symbol, int width, int height) {
     return render(symbol, 1, text);
 }
 
-// The encoder of j.code_type called on its own, and its symbol drawn whole: every column it
-// placed (the frame of a run drops the last one) and the rows down to bar_height + 6.
+// The encoder of j.code_type called on its own, its modules laid out, and its symbol drawn
+// whole: every column it placed (the frame of a run drops the last one) and the rows down to
+// bar_height + 6.
 struct Encoded {
     BarJob job;
+    Encoding encoding;
     Symbol symbol;
     Picture picture;
 
@@ -69,10 +71,15 @@ struct Encoded {
         data_read(job, bar_txt(j));
         if (adjust)
             adjust(job);
+        const Symbology &s = *find_symbology(job.code_type.to_number());
+        encoding = s.encode(job);
         FakeText text;
-        symbol = encode(job, text);
-        picture = in_frame(symbol, job.cur_x, j.bar_height + 7);
+        symbol = lay_out(s, encoding.modules, job, text);
+        picture = in_frame(symbol, columns(), j.bar_height + 7);
     }
+    // The columns drawn, and those of the leading quiet zone.
+    int columns() const { return encoding.modules.columns; }
+    int q_width() const { return encoding.modules.quiet.left; }
     // Row y as '1' (black) and '0' (white), columns [from, to); a negative from and a to of 0 or
     // less count from the right end.
     std::string row(int y, int from = 0, int to = 0) const {
@@ -143,7 +150,7 @@ inline size_t width(const std::vector<std::string> &pieces) {
 // and the expected pieces between them.
 inline void expect_between_zones(const Encoded &e, int zone,
                                  const std::vector<std::string> &expected) {
-    EXPECT_EQ(e.job.q_width, zone);
+    EXPECT_EQ(e.q_width(), zone);
     EXPECT_EQ(cut_like(e.row(0, zone, -zone), expected), expected);
     EXPECT_EQ(e.row(0, 0, zone), std::string(size_t(zone), '0'));
     EXPECT_EQ(e.row(0, -zone), std::string(size_t(zone), '0'));
@@ -151,19 +158,17 @@ inline void expect_between_zones(const Encoded &e, int zone,
 
 // One row of a symbol table. The encoder draws the expected pieces between light zones of
 // `zone` columns, c.columns in all, with max_x on the last and max_y as given, every bar the full
-// 40 rows, row max_y empty and no data left behind; the whole run echoes the completed data and
+// 40 rows and row max_y empty; the whole run echoes the completed data and
 // crops the picture max_x wide and 16 rows below the bars (JAN: its 6 guard rows and 10).
 inline void expect_symbol(int code_type, const SymbolCase &c, int zone, float max_y,
                           const std::vector<std::string> &expected) {
     const JobSpec job{code_type, c.data, c.chk_sw, 1, 0};
     Encoded e(job);
-    ASSERT_EQ(e.job.cur_x, c.columns);
+    ASSERT_EQ(e.columns(), c.columns);
     ASSERT_EQ(zone + int(width(expected)) + zone, c.columns) << "the expected pieces";
     expect_between_zones(e, zone, expected);
-    EXPECT_EQ(e.job.bar_data, "");
-    EXPECT_EQ(e.job.max_x, float(c.columns - 1));
-    EXPECT_EQ(e.job.max_y, max_y);
-    EXPECT_EQ(e.job.bar_ext, 0);
+    EXPECT_EQ(e.symbol.width, float(c.columns - 1));
+    EXPECT_EQ(e.symbol.height, max_y + float(e.encoding.modules.band));
     for (int y = 1; y < job.bar_height; ++y)
         ASSERT_EQ(e.row(y), e.row(0)) << "row " << y;
     EXPECT_EQ(e.row(int(max_y)), std::string(size_t(c.columns), '0'));

@@ -87,13 +87,13 @@ constexpr int bearer = 5;
 TEST(Itf14, IsCodeTypeThreeUnderBearerBars) {
     const Encoded itf(JobSpec{3, "10614141000415", 1});
     const Encoded e = itf14("10614141000415", false);
-    ASSERT_EQ(e.job.cur_x, 29 + 18 * 7);
-    ASSERT_EQ(e.job.cur_x, itf.job.cur_x);
-    EXPECT_EQ(e.job.q_width, 10);
-    const std::string full(size_t(e.job.cur_x), '1');
+    ASSERT_EQ(e.columns(), 29 + 18 * 7);
+    ASSERT_EQ(e.columns(), itf.columns());
+    EXPECT_EQ(e.q_width(), 10);
+    const std::string full(size_t(e.columns()), '1');
     for (int y = 0; y < 40; ++y)
         EXPECT_EQ(e.row(y), y < bearer || y >= 40 - bearer ? full : itf.row(0)) << "row " << y;
-    EXPECT_EQ(e.row(40), std::string(size_t(e.job.cur_x), '0'));
+    EXPECT_EQ(e.row(40), std::string(size_t(e.columns()), '0'));
     // The same elements, then the two bearer bars.
     ASSERT_EQ(e.symbol.elements.size(), itf.symbol.elements.size() + 2);
     for (size_t i = 0; i < itf.symbol.elements.size(); ++i) {
@@ -110,15 +110,15 @@ TEST(Itf14, IsCodeTypeThreeUnderBearerBars) {
 TEST(Itf14, FrameStandsOutsideTheQuietZones) {
     const Encoded itf(JobSpec{3, "10614141000415", 1});
     const Encoded e = itf14("10614141000415", true);
-    const int inner = itf.job.cur_x;
-    ASSERT_EQ(e.job.cur_x, bearer + inner + bearer + 1);
-    EXPECT_EQ(e.job.q_width, 10);
-    EXPECT_EQ(e.job.max_x, float(bearer + inner + bearer));
+    const int inner = itf.columns();
+    ASSERT_EQ(e.columns(), bearer + inner + bearer + 1);
+    EXPECT_EQ(e.q_width(), 10);
+    EXPECT_EQ(e.symbol.width, float(bearer + inner + bearer));
     const std::string side(bearer, '1');
     for (int y = bearer; y < 40 - bearer; ++y)
-        EXPECT_EQ(e.row(y, 0, e.job.cur_x - 1), side + itf.row(0) + side) << "row " << y;
+        EXPECT_EQ(e.row(y, 0, e.columns() - 1), side + itf.row(0) + side) << "row " << y;
     for (int y : {0, bearer - 1, 40 - bearer, 39})
-        EXPECT_EQ(e.row(y, 0, e.job.cur_x - 1), std::string(size_t(e.job.cur_x - 1), '1'))
+        EXPECT_EQ(e.row(y, 0, e.columns() - 1), std::string(size_t(e.columns() - 1), '1'))
             << "row " << y;
 
     Options options;

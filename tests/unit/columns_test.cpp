@@ -8,18 +8,23 @@
 namespace barpic {
 namespace {
 
+// The routines drawing on a pen, and what the linear layout makes of it, with no text band.
 struct Drawing {
-    test::FakeText text;
-    SymbolBuilder canvas{text};
+    mutable test::FakeText text;
+    LinearPen canvas;
     BarJob job;
     Drawing(double bar_height = 40) {
         job.bar_height = Value::number(bar_height, "");
         job.h_width = 1;
         job.f_width = 3;
     }
+    Symbol symbol() const {
+        LinearPen copy = canvas;
+        return linear_layout(copy.finish(job, "", 0), job, text);
+    }
     // Column x from row 0 down, as '1' for black.
     std::string column(int x, int rows) const {
-        const Picture p = test::in_frame(canvas.symbol(), x + 1, rows);
+        const Picture p = test::in_frame(symbol(), x + 1, rows);
         std::string s;
         for (int y = 0; y < rows; ++y)
             s += p.black(x, y) ? '1' : '0';
@@ -34,14 +39,14 @@ struct Drawing {
     }
 };
 
-TEST(Columns, LeadingQuietZoneSetsTheCursorAndTheExtents) {
+TEST(Columns, LeadingQuietZoneSetsTheCursorAndTheFrame) {
     Drawing d;
     d.job.q_count = 1;
     bar_q_prn(d.job, d.canvas);
     EXPECT_EQ(d.job.cur_x, 10);
     EXPECT_EQ(d.job.q_width, 10);
-    EXPECT_EQ(d.job.max_x, 9); // the x of the last column, not the number of columns
-    EXPECT_EQ(d.job.max_y, 40);
+    EXPECT_EQ(d.symbol().width, 9); // the x of the last column, not the number of columns
+    EXPECT_EQ(d.symbol().height, 40);
     for (int x = 0; x < 10; ++x)
         EXPECT_EQ(d.column(x, 41), std::string(41, '0'));
 }
@@ -87,8 +92,8 @@ TEST(Columns, AColumnEndsJustAboveBarHeightPlusBarExt) {
     prt_out_l(d.job, d.canvas, dark);
     EXPECT_EQ(d.column(0, 18), std::string(10, '1') + std::string(8, '0'));
     EXPECT_EQ(d.column(1, 18), std::string(16, '1') + std::string(2, '0'));
-    EXPECT_EQ(d.job.max_y, 16); // the guard column raised it; the next one leaves it
-    EXPECT_EQ(d.job.max_x, 2);
+    EXPECT_EQ(d.symbol().height, 16); // the guard column raised it; the next one leaves it
+    EXPECT_EQ(d.symbol().width, 2);
 }
 
 TEST(Columns, FractionalAndNegativeBarHeights) {
@@ -102,22 +107,22 @@ TEST(Columns, FractionalAndNegativeBarHeights) {
         prt_out_l(d.job, d.canvas, dark);
         const std::string column = d.column(0, 60);
         EXPECT_EQ(std::count(column.begin(), column.end(), '1'), c.rows_painted) << c.bar_height;
-        EXPECT_FLOAT_EQ(d.job.max_y, c.max_y) << c.bar_height;
+        EXPECT_FLOAT_EQ(d.symbol().height, c.max_y) << c.bar_height;
     }
 }
 
-TEST(Columns, BarHeightThatIsNoNumberFailsTheColumn) {
+TEST(Columns, BarHeightThatIsNoNumberFailsTheLayout) {
     Drawing d;
     d.job.bar_height = Value::text("tall");
     d.job.bar_height.origin = "BAR.TXT field 2 (bar_height)";
     try {
         prt_out_l(d.job, d.canvas, dark);
+        d.symbol();
         FAIL();
     } catch (const RunError &e) {
         EXPECT_EQ(e.fault, Fault::type_mismatch);
         EXPECT_STREQ(e.what(), "BAR.TXT field 2 (bar_height): \"tall\" is not a number");
     }
-    EXPECT_EQ(d.job.cur_x, 0);
 }
 
 TEST(Columns, PastTheLargestPictureNothingIsStoredButTheExtentsCount) {
@@ -125,8 +130,9 @@ TEST(Columns, PastTheLargestPictureNothingIsStoredButTheExtentsCount) {
     for (double h : {32751.0, 32767.0, 32768.0, 1e9, 1e30}) {
         Drawing d(h);
         prt_out_l(d.job, d.canvas, dark);
-        EXPECT_FLOAT_EQ(d.job.max_y, float(h)) << h;
-        const auto &elements = d.canvas.symbol().elements;
+        EXPECT_FLOAT_EQ(d.symbol().height, float(h)) << h;
+        const Symbol symbol = d.symbol();
+        const auto &elements = symbol.elements;
         ASSERT_EQ(elements.size(), 1u) << h;
         EXPECT_EQ(elements[0].top, 0) << h;
         EXPECT_EQ(elements[0].bottom, to_pixel(float(h))) << h;
@@ -138,9 +144,9 @@ TEST(Columns, PastTheLargestPictureNothingIsStoredButTheExtentsCount) {
     for (int i = 0; i < 3; ++i)
         prt_out_l(d.job, d.canvas, i == 0 ? dark : light);
     EXPECT_EQ(d.job.cur_x, max_picture_side + 3);
-    EXPECT_EQ(d.job.max_x, max_picture_side + 2);
-    ASSERT_EQ(d.canvas.symbol().elements.size(), 1u);
-    EXPECT_EQ(d.canvas.symbol().elements[0].x, max_picture_side);
+    EXPECT_EQ(d.symbol().width, max_picture_side + 2);
+    ASSERT_EQ(d.symbol().elements.size(), 1u);
+    EXPECT_EQ(d.symbol().elements[0].x, max_picture_side);
 }
 
 TEST(Columns, EachElementRoutineStartsAnElementAndSingleColumnsJoinTheirNeighbours) {
@@ -163,7 +169,8 @@ TEST(Columns, EachElementRoutineStartsAnElementAndSingleColumnsJoinTheirNeighbou
     };
     const Expected expected[] = {
         {0, 3, false, 40}, {3, 1, false, 40}, {4, 3, true, 40}, {7, 1, true, 46}, {8, 2, true, 40}};
-    const auto &elements = d.canvas.symbol().elements;
+    const Symbol symbol = d.symbol();
+    const auto &elements = symbol.elements;
     ASSERT_EQ(elements.size(), std::size(expected));
     for (size_t i = 0; i < elements.size(); ++i) {
         EXPECT_EQ(elements[i].x, expected[i].x) << i;

@@ -1,6 +1,7 @@
 // The command line as getopt_long reads it: options anywhere, "--", abbreviations, and each of
 // getopt's faults as one barpic diagnostic.
 #include "cli/command_line.hpp"
+#include "symbology/symbologies.hpp"
 
 #include <gtest/gtest.h>
 
@@ -119,12 +120,12 @@ TEST(CommandLineOptions, HelpAndVersionWhereverTheyStand) {
 }
 
 TEST(CommandJobOptions, CodeTypesByNameAndNumber) {
-    for (const CodeTypeName &c : code_types) {
+    for (const Symbology &c : symbologies()) {
         const auto by_name = parse({"--code", std::string(c.name), "--data", "1"}).job;
-        const auto by_number = parse({"-c", std::to_string(c.code_type), "-d", "1"}).job;
+        const auto by_number = parse({"-c", std::to_string(c.number), "-d", "1"}).job;
         ASSERT_TRUE(by_name && by_number);
-        EXPECT_EQ(by_name->code_type, c.code_type) << c.name;
-        EXPECT_EQ(by_number->code_type, c.code_type) << c.name;
+        EXPECT_EQ(by_name->code_type, c.number) << c.name;
+        EXPECT_EQ(by_number->code_type, c.number) << c.name;
     }
     // The names people use: any case, hyphens and blanks or none, and the other names.
     const std::pair<const char *, int> spelled[] = {
@@ -155,11 +156,11 @@ TEST(CommandJobOptions, CodeTypesByNameAndNumber) {
 TEST(CommandJobOptions, ListShowsEveryCodeTypeByNameAndNumber) {
     EXPECT_EQ(parse({"--list"}).only, CommandLine::Only::list);
     const std::string list = code_types_list();
-    for (const CodeTypeName &c : code_types) {
-        const std::string line = std::to_string(c.code_type) + "  " + std::string(c.name);
+    for (const Symbology &s : symbologies()) {
+        const std::string line = std::to_string(s.number) + "  " + std::string(s.name);
         EXPECT_NE(list.find(line), std::string::npos) << list;
     }
-    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), std::ssize(code_types));
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), std::ssize(symbologies()));
 }
 
 TEST(CommandJobOptions, RefusedCombinations) {

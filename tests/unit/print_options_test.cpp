@@ -101,6 +101,15 @@ TEST(BarWidthReduction, ANarrowBarLeftWithoutADotIsAUsageError) {
     EXPECT_EQ(test::FakeRun(test::JobSpec{0, "AB", 1, 1, 0}, options).err(),
               "barpic: --bwr 1: the narrowest bar is 1 dot at scale 1, which leaves none; scale "
               "2 or more leaves one\n");
+
+    // Past --scale 20 no scale leaves one: the advice says so instead of naming scale 101.
+    options = Options{};
+    options.scale = 20;
+    options.bwr = 100;
+    test::FakeRun beyond(test::JobSpec{0, "AB", 1, 1, 0}, options);
+    EXPECT_EQ(beyond.status, 64);
+    EXPECT_EQ(beyond.err(), "barpic: --bwr 100: the narrowest bar is 20 dots at scale 20, which "
+                            "leaves none; no scale up to 20 leaves one\n");
 }
 
 // SVG moves each bar's right edge by the same millimetres: DOTS / scale of a 1× pixel.

@@ -44,7 +44,8 @@ TEST_P(Encode, OneCallGivesTheWholeSymbol) {
     fill_tables(job);
     data_read(job, test::bar_txt(r.job));
     test::FakeText text; // 7 pixels a byte
-    const Symbol s = encode(job, text);
+    const Symbology &symbology = *find_symbology(job.code_type.to_number());
+    const Symbol s = lay_out(symbology, symbology.encode(job).modules, job, text);
     EXPECT_EQ(s.completed, r.completed);
     if (!r.elements.empty()) {
         EXPECT_EQ(element_string(s), r.elements);

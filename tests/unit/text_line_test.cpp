@@ -29,29 +29,36 @@ struct Placement {
 
 class PrtOut : public testing::TestWithParam<Placement> {};
 
+// The text line of a symbol of max_x + 1 columns laid out: no bars, so that the frame is the
+// columns' and the text's alone.
+Symbol laid_out(const BarJob &job, LinearPen &pen, float max_x, TextMetrics &text) {
+    Modules modules = pen.finish(job, "", 0);
+    modules.columns = int(max_x) + 1;
+    return linear_layout(modules, job, text);
+}
+
 TEST_P(PrtOut, PlacesEachPiece) {
     const auto &c = GetParam();
     test::FakeText text;
-    SymbolBuilder canvas(text);
+    LinearPen pen;
     BarJob job;
     job.bar_height = Value::number(40, "40");
     job.h_width = 1;
     job.q_width = c.q_width;
-    job.max_x = c.max_x;
-    job.max_y = 40;
     if (c.code_type == 2)
-        jan_text_line(job, canvas, c.data);
+        jan_text_line(job, pen, c.data);
     else
-        prt_out(job, canvas, c.data);
+        prt_out(job, pen, c.data);
+    const Symbol symbol = laid_out(job, pen, c.max_x, text);
 
     std::vector<Piece> printed;
-    for (const auto &piece : canvas.symbol().text) {
+    for (const auto &piece : symbol.text) {
         EXPECT_EQ(piece.y, 40) << "every piece stands on the row where the bars end";
         printed.push_back({piece.x, piece.bytes});
     }
     EXPECT_EQ(printed, c.pieces);
-    EXPECT_FLOAT_EQ(job.max_x, c.max_x_after);
-    EXPECT_FLOAT_EQ(job.max_y, 40);
+    EXPECT_FLOAT_EQ(symbol.width, c.max_x_after);
+    EXPECT_FLOAT_EQ(symbol.height, 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -75,26 +82,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PrtOut, RaisesMaxYToBarHeightOnly) {
     test::FakeText text;
-    SymbolBuilder canvas(text);
     BarJob job;
     job.bar_height = Value::number(30, "30");
-    job.max_y = 10;
-    prt_out(job, canvas, "ABC");
-    EXPECT_FLOAT_EQ(job.max_y, 30);
-    job.max_y = 36;
-    prt_out(job, canvas, "ABC");
-    EXPECT_FLOAT_EQ(job.max_y, 36);
+    job.h_width = 1;
+    LinearPen pen;
+    prt_out(job, pen, "ABC");
+    EXPECT_FLOAT_EQ(laid_out(job, pen, 20, text).height, 30);
+    // A guard column reaching 6 rows further keeps the frame's lower edge.
+    LinearPen guarded;
+    job.bar_ext = 6;
+    bar_h_prn(job, guarded, dark);
+    prt_out(job, guarded, "ABC");
+    EXPECT_FLOAT_EQ(laid_out(job, guarded, 20, text).height, 36);
 }
 
 TEST(PrtOut, JanPiecesCountCharactersNotBytes) {
-    test::FakeText text;
-    SymbolBuilder canvas(text);
+    LinearPen pen;
     BarJob job;
     job.bar_height = Value::number(40, "40");
     job.h_width = 1;
     job.q_width = 14;
-    jan_text_line(job, canvas, "ＡＢＣＤＥ"); // five characters of three bytes each
-    const auto &pieces = canvas.symbol().text;
+    jan_text_line(job, pen, "ＡＢＣＤＥ"); // five characters of three bytes each
+    const auto &pieces = pen.modules.text;
     ASSERT_EQ(pieces.size(), 2u);
     EXPECT_EQ(pieces[0].bytes, "ＡＢＣＤ");
     EXPECT_EQ(pieces[1].bytes, "Ｅ");

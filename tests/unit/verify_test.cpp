@@ -1,4 +1,5 @@
 #include "fake_run.hpp"
+#include "symbology/symbologies.hpp"
 #include "verify/read.hpp"
 #include "verify/verify.hpp"
 
@@ -33,7 +34,7 @@ struct Drawn {
         bar_rows = job.bar_height * scale;
     }
     std::string verify() const {
-        return verify_picture(picture, 0, bar_rows, read_as(code), completed);
+        return verify_picture(picture, 0, bar_rows, find_symbology(code)->read_as, completed);
     }
     int code = 0;
 };

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace barpic {
@@ -87,6 +88,34 @@ TEST(WicPng, ReadsBackAsThePictureAtItsDpi) {
                     ASSERT_EQ(black, picture.black(x, y)) << x << "," << y << " at " << width;
                 }
         }
+    }
+}
+
+// A batch's workers encode with the one encoder made on the main thread, on threads that have
+// not joined COM themselves.
+TEST(WicPng, EncodesOnThreadsThatNeverJoinedCom) {
+    Picture picture(37, 5);
+    for (int x = 0; x < 37; x += 3)
+        picture.set(x, 2, true);
+    const auto encoder = make_system_png_encoder();
+    const std::string expected = encoder->encode(picture, 96);
+    std::vector<std::string> pngs(3);
+    std::vector<std::string> failures(3);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < pngs.size(); ++i)
+        threads.emplace_back([&, i] {
+            try {
+                for (int round = 0; round < 2; ++round)
+                    pngs[i] = encoder->encode(picture, 96);
+            } catch (const std::exception &e) {
+                failures[i] = e.what();
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    for (size_t i = 0; i < pngs.size(); ++i) {
+        EXPECT_EQ(failures[i], "") << "thread " << i;
+        EXPECT_EQ(pngs[i], expected) << "thread " << i;
     }
 }
 

@@ -1,0 +1,141 @@
+#include "symbology/symbologies.hpp"
+
+#include "symbology/code128.hpp"
+#include "symbology/code39.hpp"
+#include "symbology/elements.hpp"
+#include "symbology/gs1.hpp"
+#include "symbology/itf.hpp"
+#include "symbology/itf14.hpp"
+#include "symbology/jan.hpp"
+#include "symbology/nw7.hpp"
+#include "symbology/payment.hpp"
+
+#include <array>
+
+namespace barpic {
+
+namespace {
+
+constexpr ModuleRange no_range = {"", 0, 0, 0, ""};
+constexpr QuietZones ten_each_side = {10, 10, 0, 0};
+
+// A new code type is one row here, its number the next free one, and its own files: an encoder
+// (a pure function of the job: its modules and its findings), the layout of its family, the
+// reader that --verify reads it with (a ReadAs value and its reader in verify/, with tables of
+// its own), the module range of its applications where they name one, and its quiet zones.
+// Then README, the man pages and --help's examples, which name the code types in prose.
+//
+// Module ranges. EAN/JAN: GS1 barcode rules 5.2 (EAN-13 and EAN-8: X 0.330 mm at magnification
+// 100 %, 80 % to 200 % allowed, ISO/IEC 15420 likewise). GS1-128 and ITF-14 on cartons: GS1
+// barcode rules, symbol size table for trade items scanned in general distribution, X 0.495 to
+// 1.016 mm (ITF-14 target 1.016 mm, GS1-128 target 0.495 mm). The payment symbol has none here:
+// its encoder's own finding holds it to the guideline's 60 mm with its quiet zones (288 modules
+// and two quiet zones of 10: at most 60 / 308 mm a module) and its 10 mm bars, naming the scale
+// or dpi that fits.
+constexpr std::array table = {
+    Symbology{0, "code39", "Code 39", bar_prn39, Layout::linear, ReadAs::code39, no_range,
+              ten_each_side},
+    Symbology{1, "nw7", "NW-7", bar_prn7, Layout::linear, ReadAs::nw7, no_range, ten_each_side,
+              "codabar"},
+    // EAN-13's margins; EAN-8's are 7 modules each.
+    Symbology{2,
+              "jan",
+              "JAN (EAN-13 or EAN-8)",
+              bar_prnj,
+              Layout::linear,
+              ReadAs::ean,
+              {"EAN/JAN", 0.330, 0.264, 0.660, "80 % to 200 % of 0.330 mm, GS1 barcode rules"},
+              {14, 14, 0, 0},
+              "ean13 ean8 ean"},
+    Symbology{3, "itf", "ITF", bar_prni, Layout::linear, ReadAs::itf, no_range, ten_each_side,
+              "i2of5"},
+    Symbology{4, "code128", "Code 128", bar_prn128, Layout::linear, ReadAs::code128, no_range,
+              ten_each_side},
+    Symbology{5,
+              "gs1-128",
+              "GS1-128",
+              bar_prn_gs1,
+              Layout::linear,
+              ReadAs::gs1_128,
+              {"GS1-128", 0.495, 0.495, 1.016,
+               "0.495 to 1.016 mm in general distribution, GS1 barcode rules"},
+              ten_each_side,
+              "ean128"},
+    Symbology{6,
+              "itf14",
+              "ITF-14",
+              bar_prn_itf14,
+              Layout::linear,
+              ReadAs::itf14,
+              {"ITF-14", 1.016, 0.495, 1.016,
+               "0.495 to 1.016 mm in general distribution, GS1 barcode rules"},
+              ten_each_side},
+    Symbology{7, "payment", "convenience-store payment symbol (GS1-128, AI 91)", bar_prn_payment,
+              Layout::linear, ReadAs::payment, no_range, ten_each_side},
+};
+
+constexpr bool numbered_in_order() {
+    for (size_t i = 0; i < table.size(); ++i)
+        if (table[i].number != int(i))
+            return false;
+    return true;
+}
+static_assert(numbered_in_order(), "a symbology's row is its code_type");
+
+} // namespace
+
+void fill_tables(BarJob &job) {
+    job.tbl39_bar = tbl39_bar_values;
+    job.tbl39_spc = tbl39_spc_values;
+    job.tbl7 = tbl7_values;
+    job.tblj_a = tblj_a_values;
+    job.tblj_b = tblj_b_values;
+    job.tblj_c = tblj_c_values;
+    job.tblj_parity = tblj_parity_values;
+    job.tbli = tbli_values;
+}
+
+std::span<const Symbology> symbologies() {
+    return table;
+}
+
+const Symbology *find_symbology(double code_type) {
+    if (!(code_type >= 0 && code_type < double(table.size())) ||
+        code_type != double(int(code_type)))
+        return nullptr;
+    return &table[size_t(code_type)];
+}
+
+std::string code_types_named() {
+    std::string out;
+    for (size_t i = 0; i < table.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == table.size() ? " or " : ", ") + std::to_string(i);
+    return out;
+}
+
+std::string code_names() {
+    std::string out;
+    for (const Symbology &s : table)
+        out += (out.empty() ? "" : ", ") + std::string(s.name);
+    return out;
+}
+
+Symbol matrix_layout(const Modules &modules) {
+    Symbol symbol;
+    symbol.completed = modules.completed;
+    symbol.grid = modules.grid;
+    symbol.grid_x = modules.quiet.left;
+    symbol.grid_y = modules.quiet.top;
+    symbol.width = modules.quiet.left + modules.grid.columns() + modules.quiet.right;
+    symbol.height = modules.quiet.top + modules.grid.rows() + modules.quiet.bottom;
+    return symbol;
+}
+
+Symbol lay_out(const Symbology &symbology, const Modules &modules, const BarJob &job,
+               TextMetrics &text) {
+    if (symbology.layout == Layout::matrix)
+        return matrix_layout(modules);
+    return linear_layout(modules, job, text);
+}
+
+} // namespace barpic
