@@ -131,9 +131,10 @@ Encoding bar_prn_payment(const BarJob &given) {
     job.bar_data.clear();
 
     draw_code128(job, out, values);
+    out.whole_quiet_zones(job.q_width, job.cur_x - quiet_zone_columns);
     int band = text_band_rows;
     if (job.text_sw == 0) {
-        // Each row centred as the one-piece line is, the second a character cell lower.
+        // Each row centred under the bars, the second a character cell lower.
         int line = 0;
         for (const std::string &row : d.text_rows)
             out.centred_text(row, line++);

@@ -89,8 +89,8 @@ TEST(RunJob, RefusedValuesNameTheFieldAndWriteNothing) {
         // Past an int's range: the payment symbol's size findings (a sanitizer run checks the
         // conversions) still name the width, then the height refuses it.
         {"7,3e9,0,0,0,0,x,\"(91)123456-000000000000000000001-0-261231-0-012345\"",
-         "barpic: warning: payment symbol is 81.227 mm wide with its quiet zones at --scale 1 and "
-         "--dpi 96 (60 mm at most); drawn at that size; --dpi 130 or more would fit\nbarpic: "
+         "barpic: warning: payment symbol is 81.492 mm wide with its quiet zones at --scale 1 and "
+         "--dpi 96 (60 mm at most); drawn at that size; --dpi 131 or more would fit\nbarpic: "
          "BAR.TXT field 2 (bar_height): 3e+09 makes the picture 3e+09 pixels high (at most "
          "32767)\n"},
         {"0,99999999999999999999,0,0,0,0,x,AB",
