@@ -174,7 +174,7 @@ struct OptionEntry {
 constexpr OptionEntry option_table[] = {
     {"code", 'c', "TYPE", false,
      // The numbers follow from the table of symbologies.
-     "one barcode, no BAR.TXT: a name of --list, or",
+     "one barcode, no BAR.TXT:",
      [](CommandLine &l, const char *v) {
          job_of(l).code = v;
          job_of(l).code_type = code_type_named(v);
@@ -473,8 +473,9 @@ std::string options_help() {
         constexpr size_t column = 22;
         std::string code_help;
         if (e.name == "code") {
-            code_help = wrapped(
-                std::string(e.help) + " 0 to " + std::to_string(symbologies().size() - 1), 58);
+            code_help = wrapped(std::string(e.help) + " " + code_names() + " (or 0 to " +
+                                    std::to_string(symbologies().size() - 1) + "; --list)",
+                                58);
         }
         std::string_view help = code_help.empty() ? e.help : code_help;
         const bool own_line = left.size() + 2 > column;
