@@ -1,5 +1,6 @@
 #include "job/hand_out.hpp"
 
+#include "base/geometry.hpp"
 #include "base/run_error.hpp"
 #include "image/svg.hpp"
 #include "image/zpl.hpp"
@@ -67,8 +68,22 @@ void check_bar_reduction(const Symbol &symbol, const Options &options) {
                             : "no scale up to " + std::to_string(max_scale) + " leaves one"));
 }
 
+// A caller's own bound on the picture (the server's, far below max_picture_side), checked
+// before anything is allocated.
+void check_picture_pixels(const Symbol &symbol, const Options &options) {
+    if (options.max_pixels <= 0)
+        return;
+    const long long width = std::max(to_pixel(symbol.width), 0) * (long long)options.scale;
+    const long long height = std::max(to_pixel(symbol.height), 0) * (long long)options.scale;
+    if (width * height > options.max_pixels)
+        throw RunError(Fault::bad_value, "the picture would be " + std::to_string(width) + " x " +
+                                             std::to_string(height) + " pixels (at most " +
+                                             std::to_string(options.max_pixels) + " in all)");
+}
+
 Drawn draw(const Symbol &symbol, const Options &options, Services &services) {
     check_bar_reduction(symbol, options);
+    check_picture_pixels(symbol, options);
     if (options.format == PictureFormat::svg) {
         check_svg_size(symbol);
         return {symbol, {}};

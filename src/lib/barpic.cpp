@@ -8,6 +8,7 @@
 #include "cli/command_line.hpp"
 #include "job/param_file.hpp"
 #include "job/run.hpp"
+#include "lib/job_limits.hpp"
 #include "platform/services.hpp"
 #include "symbology/symbologies.hpp"
 
@@ -263,6 +264,10 @@ int draw(barpic_job &job) {
 }
 
 } // namespace
+
+void set_picture_limit(barpic_job *job, long long pixels) {
+    job->line.options.max_pixels = pixels;
+}
 
 } // namespace barpic
 
