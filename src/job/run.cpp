@@ -49,9 +49,11 @@ void read_parameters(BarJob &job, const Options &options, Services &services) {
 Findings job_findings(const BarJob &job, const Options &options, FileOps &files) {
     Findings out;
     // The bars end at the row that a single-precision bar_height rounds to: under half a row
-    // they have none.
+    // they have none. A matrix symbol has no bars: bar_height does not apply to it.
+    const Symbology *symbology = find_symbology(job.code_type.to_number());
+    const bool bars = !symbology || symbology->layout == Layout::linear;
     const double height = job.bar_height.to_number();
-    if (height < 0.5 && (height <= 0 || static_cast<float>(height) < 0.5f))
+    if (bars && height < 0.5 && (height <= 0 || static_cast<float>(height) < 0.5f))
         out.add(job.bar_height.origin + ": " +
                     (job.bar_height.is_empty() ? "an empty field" : job.bar_height.str()) +
                     (height > 0 ? " rounds to no row of bars (1 or more)"
@@ -117,7 +119,7 @@ std::string sizes_drawn(const BarJob &job, const Symbol &symbol, const Options &
         (job.out_sw == 1 ? std::string("the clipboard")
          : options.to_stdout
              ? "standard output (" + format_name(options.format) + ")"
-             : shown_name(job.out_name + std::string(picture_extension(options.format)))) +
+             : shown_name(job.out_name + picture_name_extension(job, options.format))) +
         ": module " + std::to_string(options.scale) + (options.scale == 1 ? " dot, " : " dots, ") +
         mm_text(module_mm(options.scale, options.dpi)) + " at " + std::to_string(options.dpi) +
         " dpi";
@@ -176,7 +178,7 @@ void Main(BarJob &job, Services &services, const Options &asked,
     // too), in the one report of the encoder's findings.
     Findings findings = encoding.findings;
     add_symbol_size_findings(findings, int(job.code_type.to_number()), symbol, options.scale,
-                             options.dpi);
+                             options.dpi, bar_height_name(job));
     report(job, findings);
     if (job.file_sw == 0)
         data_write(job, outputs, symbol.completed);
@@ -218,6 +220,7 @@ int run_job(Services &services, const Options &options, const std::function<void
     job.scale = options.scale;
     job.dpi = options.dpi;
     job.bearer_frame = options.bearer_frame;
+    job.matrix = options.matrix;
     auto flush_warnings = [&] {
         for (const auto &w : job.warnings)
             services.diagnostics << "barpic: warning: " << w << '\n';
@@ -238,8 +241,13 @@ int run_job(Services &services, const Options &options, const std::function<void
             // in.
             if (!options.parameter_file.empty())
                 services.diagnostics << "barpic: " << e.what() << '\n';
-            else
+            else {
                 services.diagnostics << "barpic: no BAR.TXT in " << current_folder_shown() << '\n';
+                // Someone at a terminal who typed barpic alone learns where to start; a caller
+                // reading the status and the lines gets them as they always were.
+                if (services.streams.error_is_terminal())
+                    services.diagnostics << "Try 'barpic --help' for more information.\n";
+            }
         } else if (e.fault == Fault::input_past_end)
             services.message_box.show(message_bad_parameters);
         else
