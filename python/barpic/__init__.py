@@ -74,6 +74,16 @@ def _load():
 _lib = _load()
 
 
+def _data(value):
+    # Data is text or bytes; a number is the data that str() writes, as on the command line
+    # (bytes(5) would be five NUL bytes).
+    if isinstance(value, (int, float)) and not isinstance(value, bool):
+        return str(value).encode()
+    if isinstance(value, (str, bytes, bytearray, memoryview)):
+        return _text(value)
+    raise TypeError(f"barpic: data is text, bytes or a number, not {type(value).__name__}")
+
+
 def version():
     """The library's version, as `barpic --version` shows it."""
     return _lib.barpic_version().decode()
@@ -114,10 +124,23 @@ class Job:
             if value is not False and value is not None:
                 self.set(name.replace("_", "-"), None if value is True else value)
 
+    _handle = None
+
+    # Every use of a closed job raises, as a closed file's does, before C sees no job.
+    @property
+    def _job(self):
+        if self._handle is None:
+            raise ValueError("barpic: the job is closed")
+        return self._handle
+
+    @_job.setter
+    def _job(self, handle):
+        self._handle = handle
+
     def close(self):
-        if self._job:
-            _lib.barpic_job_free(self._job)
-            self._job = None
+        if self._handle:
+            _lib.barpic_job_free(self._handle)
+            self._handle = None
 
     def __del__(self):
         self.close()
@@ -136,7 +159,7 @@ class Job:
         """One option by its long name, None for a switch; raises Error as the command line
         refuses it."""
         if name == "data":
-            data = _text(value)
+            data = _data(value)
             self._check(_lib.barpic_job_set_data(self._job, data, len(data)))
         else:
             self._check(_lib.barpic_job_set(self._job, _text(name),

@@ -3,6 +3,7 @@
 #include "base/chars.hpp"
 #include "job/hand_out.hpp"
 #include "job/param_file.hpp"
+#include "symbology/module_size.hpp"
 #include "symbology/symbologies.hpp"
 
 #include <getopt.h>
@@ -125,14 +126,14 @@ constexpr OptionEntry option_table[] = {
      [](CommandLine &l, const char *) { l.options.strict = true; }},
     {"scale", 0, "N", false, "draw the whole picture N times as large (1 to 20; default 1)",
      [](CommandLine &l, const char *v) {
-         l.options.scale = bounded("scale", v, 1, 20);
+         l.options.scale = bounded("scale", v, 1, max_scale);
          l.scale_given = true;
      }},
     {"dpi", 0, "D", false,
      "the resolution written into the picture (1 to 10000; default 96);\n"
      "a module is N x 25.4 / D mm on a printer of D dpi",
      [](CommandLine &l, const char *v) {
-         l.options.dpi = bounded("dpi", v, 1, 10000);
+         l.options.dpi = bounded("dpi", v, 1, max_dpi);
          l.options.physical = true;
      }},
     {"module", 0, "MM", false,
@@ -363,10 +364,11 @@ void apply_option(CommandLine &line, std::string_view name, const char *value) {
     e.apply(changed, value);
     // Told by what the option does, so that every option of the table is judged alike: the
     // library's caller takes the picture, so no option may put it anywhere else or replace the
-    // job with another run.
+    // job with another run. An option that names a file is the command line's whatever the
+    // name, even an empty one, which changes nothing here.
     const Options &o = changed.options;
     const CommandJob *job = changed.job ? &*changed.job : nullptr;
-    if (changed.only != CommandLine::Only::run || o.to_stdout || !o.batch_file.empty() ||
+    if (e.file || changed.only != CommandLine::Only::run || o.to_stdout || !o.batch_file.empty() ||
         (job && (job->echo || job->clipboard || !job->output.empty())))
         throw RunError(Fault::usage,
                        "--" + std::string(e.name) +

@@ -4,6 +4,7 @@
 #include "cli/command_line.hpp"
 #include "job/batch.hpp"
 #include "job/run.hpp"
+#include "serve/serve.hpp"
 #include "symbology/symbologies.hpp"
 
 #include <cerrno>
@@ -23,6 +24,7 @@ namespace {
 constexpr std::string_view usage_head = R"(Usage: barpic --code TYPE --data DATA [-o FILE] [OPTIONS]
        barpic [OPTIONS] [FILE]
        barpic --batch JOBS [OPTIONS]
+       barpic serve [--listen ADDR:PORT]... [OPTIONS]   (see barpic serve --help)
 Draws a barcode (Code 39, NW-7, JAN EAN-13/EAN-8, ITF, Code 128, GS1-128, ITF-14 or the
 convenience-store payment symbol) as a picture, BMP, PNG, SVG or ZPL:
   barpic --code jan --data 490123456789 -o label.png
@@ -180,6 +182,10 @@ OwnedServices make_system_services(std::ostream &diagnostics) {
 int run_command_line(int argc, char **argv, std::ostream &out, std::ostream &err,
                      const MakeServices &make) noexcept {
     try {
+        // The server is a command of its own, with options of its own; a parameter file named
+        // serve is ./serve.
+        if (argc > 1 && std::string_view(argv[1]) == "serve")
+            return run_serve(argc - 1, argv + 1, out, err);
         const CommandLine line = parse_command_line(argc, argv);
         if (line.only == CommandLine::Only::help)
             return print(out, err,

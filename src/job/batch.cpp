@@ -13,6 +13,7 @@
 #include <mutex>
 #include <new>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 namespace barpic {
@@ -106,11 +107,26 @@ public:
             own_.push_back(own.make());
     }
 
+    // Starts the workers that the system lets start (a memory limit may allow fewer than
+    // asked) and returns their number; the jobs go to those alone. `why` gets the system's
+    // reason when one could not be started.
+    size_t start(std::string &why) {
+        threads_.reserve(queues_.size());
+        for (size_t i = 0; i < queues_.size(); ++i) {
+            try {
+                threads_.emplace_back([this, i] { work(i); });
+            } catch (const std::system_error &e) {
+                why = e.code().message();
+                break;
+            }
+        }
+        active_ = threads_.size();
+        return active_;
+    }
+
     // The status of the first job that failed. A signal that ends a run stops handing out jobs;
     // signal() then says which, once every worker has ended.
     int run(Progress &progress, EndingSignals *signals) {
-        for (size_t i = 0; i < queues_.size(); ++i)
-            threads_.emplace_back([this, i] { work(i); });
         // Handed out in pieces, so that the workers start at once.
         size_t handed = 0;
         int first_failure = status::ok;
@@ -122,8 +138,7 @@ public:
             if (handed < lines_.size()) {
                 std::vector<std::pair<size_t, size_t>> piece;
                 for (size_t end = std::min(lines_.size(), handed + 64); handed < end; ++handed)
-                    piece.emplace_back(worker_of(lines_[handed], queues_.size(), services_.files),
-                                       handed);
+                    piece.emplace_back(worker_of(lines_[handed], active_, services_.files), handed);
                 std::lock_guard lock(mutex_);
                 for (const auto &[worker, index] : piece)
                     queues_[worker].items.push_back(index);
@@ -257,6 +272,7 @@ private:
     std::atomic<bool> stopping_ = false; // read between jobs without the lock
     std::condition_variable done_;
     std::vector<std::thread> threads_;
+    size_t active_ = 0; // the workers started, the first of the queues
     int signal_ = 0;
 };
 
@@ -369,18 +385,32 @@ int run_batch(Services &services, const Options &options, const WorkerServices &
         // start with this thread's mask, and taken by this thread alone.
         const SignalsHeld held(own.signals);
         int signal = 0;
+        size_t started = 0;
         {
             Workers pool(workers, services, options, own, lines, name);
-            first_failure = pool.run(progress, own.signals);
-            signal = pool.signal();
-            if (signal == 0)
-                pool.save_text();
+            std::string why;
+            started = pool.start(why);
+            if (started < workers)
+                services.diagnostics
+                    << "barpic: warning: " << workers - started << " of " << workers
+                    << " workers could not be started (" << why << "); "
+                    << (started == 0 ? std::string("the jobs run in order on one thread")
+                                     : "the jobs run on " + std::to_string(started))
+                    << '\n';
+            if (started > 0) {
+                first_failure = pool.run(progress, own.signals);
+                signal = pool.signal();
+                if (signal == 0)
+                    pool.save_text();
+            }
         }
-        progress.clear();
-        services.diagnostics.flush();
-        if (signal != 0)
-            own.signals->end_by(signal);
-        return first_failure;
+        if (started > 0) {
+            progress.clear();
+            services.diagnostics.flush();
+            if (signal != 0)
+                own.signals->end_by(signal);
+            return first_failure;
+        }
     }
     for (const BatchLine &line : lines) {
         const LineResult result =

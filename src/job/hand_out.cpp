@@ -1,10 +1,12 @@
 #include "job/hand_out.hpp"
 
+#include "base/geometry.hpp"
 #include "base/run_error.hpp"
 #include "image/svg.hpp"
 #include "image/zpl.hpp"
 #include "job/outputs.hpp"
 #include "raster/render.hpp"
+#include "symbology/module_size.hpp"
 #include "symbology/symbologies.hpp"
 #include "verify/bands.hpp"
 #include "verify/verify.hpp"
@@ -60,12 +62,28 @@ void check_bar_reduction(const Symbol &symbol, const Options &options) {
                    "--bwr " + std::to_string(options.bwr) + ": the narrowest bar is " +
                        std::to_string(narrowest * options.scale) +
                        (narrowest * options.scale == 1 ? " dot" : " dots") + " at scale " +
-                       std::to_string(options.scale) + ", which leaves none; scale " +
-                       std::to_string(least) + " or more leaves one");
+                       std::to_string(options.scale) + ", which leaves none; " +
+                       (least <= max_scale
+                            ? "scale " + std::to_string(least) + " or more leaves one"
+                            : "no scale up to " + std::to_string(max_scale) + " leaves one"));
+}
+
+// A caller's own bound on the picture (the server's, far below max_picture_side), checked
+// before anything is allocated.
+void check_picture_pixels(const Symbol &symbol, const Options &options) {
+    if (options.max_pixels <= 0)
+        return;
+    const long long width = std::max(to_pixel(symbol.width), 0) * (long long)options.scale;
+    const long long height = std::max(to_pixel(symbol.height), 0) * (long long)options.scale;
+    if (width * height > options.max_pixels)
+        throw RunError(Fault::bad_value, "the picture would be " + std::to_string(width) + " x " +
+                                             std::to_string(height) + " pixels (at most " +
+                                             std::to_string(options.max_pixels) + " in all)");
 }
 
 Drawn draw(const Symbol &symbol, const Options &options, Services &services) {
     check_bar_reduction(symbol, options);
+    check_picture_pixels(symbol, options);
     if (options.format == PictureFormat::svg) {
         check_svg_size(symbol);
         return {symbol, {}};

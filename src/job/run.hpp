@@ -32,6 +32,7 @@ struct Options {
     std::string parameter_file = {};           // empty: BAR.TXT; "-": standard input
     std::string batch_file = {};               // one job a line; "-": standard input
     int jobs = 0;                              // the batch's workers; 0: 4, or the cores if fewer
+    long long max_pixels = 0; // the largest picture (width × height) a caller allows; 0: any
 };
 
 // The two messages, shown whole.

@@ -52,12 +52,11 @@ Encoding bar_prn_itf14(const BarJob &given) {
 
     if (job.bearer_frame)
         bar_m_prn(job, out, itf14_bearer_modules, dark);
+    const int from = job.cur_x + quiet_zone_columns;
     itf_columns(job, out, completed);
-    if (job.bearer_frame) {
+    out.whole_quiet_zones(from, job.cur_x - quiet_zone_columns);
+    if (job.bearer_frame)
         bar_m_prn(job, out, itf14_bearer_modules, dark);
-        // The frame ends at the last column's x, so one light column keeps the whole bearer in.
-        bar_h_prn(job, out, light);
-    }
     // Across every column, at the top of the bars and ending at bar_height.
     out.modules.bearer = bearer;
     if (job.text_sw == 0)

@@ -189,7 +189,9 @@ std::string verify_vector(const Symbol &symbol, int scale, int bar_reduction, Re
         double x = 0;
         for (const auto &[first, end] : band.bars) {
             const double from = dot(std::min<double>(first, width));
-            const double to = std::max(dot(std::min<double>(end - reduction, width)), from);
+            // A bar that reaches the right edge keeps its width, as the SVG writes it.
+            const double to =
+                std::max(dot(end < width ? end - reduction : std::min<double>(end, width)), from);
             line.runs.push_back(from - x);
             line.runs.push_back(to - from);
             x = to;

@@ -43,7 +43,8 @@ std::vector<int> runs_of(const test::Bitmap &bm, int y) {
 }
 
 // Every dark run exactly DOTS narrower, the light run after it as much wider, the width the
-// same, in every row of the bars and of JAN's guard extension; the text line as it was.
+// same, in every row of the bars and of JAN's guard extension; the text line as it was. A run
+// that reaches the right edge (ITF-14's bearer bars) keeps its width: it ended a dot short.
 TEST(BarWidthReduction, EveryBarLosesTheDotsAndTheSpaceAfterItGainsThem) {
     for (const test::JobSpec &job : jobs)
         for (int scale : {2, 3, 5})
@@ -73,11 +74,10 @@ TEST(BarWidthReduction, EveryBarLosesTheDotsAndTheSpaceAfterItGainsThem) {
                     std::vector<int> expected = runs_of(*a, y);
                     if (y < bars_end)
                         for (size_t k = 1; k < expected.size(); k += 2) {
+                            if (k + 1 == expected.size())
+                                break;
                             expected[k] -= dots;
-                            if (k + 1 < expected.size())
-                                expected[k + 1] += dots;
-                            else
-                                expected.push_back(dots);
+                            expected[k + 1] += dots;
                         }
                     ASSERT_EQ(runs_of(*b, y), expected) << "row " << y;
                 }
@@ -101,6 +101,15 @@ TEST(BarWidthReduction, ANarrowBarLeftWithoutADotIsAUsageError) {
     EXPECT_EQ(test::FakeRun(test::JobSpec{0, "AB", 1, 1, 0}, options).err(),
               "barpic: --bwr 1: the narrowest bar is 1 dot at scale 1, which leaves none; scale "
               "2 or more leaves one\n");
+
+    // Past --scale 20 no scale leaves one: the advice says so instead of naming scale 101.
+    options = Options{};
+    options.scale = 20;
+    options.bwr = 100;
+    test::FakeRun beyond(test::JobSpec{0, "AB", 1, 1, 0}, options);
+    EXPECT_EQ(beyond.status, 64);
+    EXPECT_EQ(beyond.err(), "barpic: --bwr 100: the narrowest bar is 20 dots at scale 20, which "
+                            "leaves none; no scale up to 20 leaves one\n");
 }
 
 // SVG moves each bar's right edge by the same millimetres: DOTS / scale of a 1× pixel.
