@@ -62,6 +62,8 @@ struct BarJob {
     std::string out_name;
     // Where out_name came from: "BAR.TXT field 7 (out_name)".
     std::string out_name_origin;
+    // The picture file's extension as -o wrote it (".PNG"); empty for the format's own.
+    std::string picture_extension;
 
     std::array<int, 11> tbl39_bar{};
     std::array<int, 8> tbl39_spc{};

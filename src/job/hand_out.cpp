@@ -26,6 +26,11 @@ void check_hand_out(const BarJob &job, const Options &options) {
                                          " is 1, which puts the picture on the clipboard");
 }
 
+std::string picture_name_extension(const BarJob &job, PictureFormat format) {
+    return job.picture_extension.empty() ? std::string(picture_extension(format))
+                                         : job.picture_extension;
+}
+
 std::string_view picture_extension(PictureFormat format) {
     switch (format) {
     case PictureFormat::png:
@@ -164,7 +169,7 @@ void hand_out(const Symbol &symbol, const BarJob &job, const Options &options, S
         read_back(symbol, options.format == PictureFormat::svg ? nullptr : &drawn.raster, job,
                   options);
         StagedFile &file =
-            outputs.stage(job.out_name + std::string(picture_extension(options.format)));
+            outputs.stage(job.out_name + picture_name_extension(job, options.format));
         write(drawn, options, services,
               [&](const void *data, size_t size) { file.write(data, size); });
     }

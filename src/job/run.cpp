@@ -117,7 +117,7 @@ std::string sizes_drawn(const BarJob &job, const Symbol &symbol, const Options &
         (job.out_sw == 1 ? std::string("the clipboard")
          : options.to_stdout
              ? "standard output (" + format_name(options.format) + ")"
-             : shown_name(job.out_name + std::string(picture_extension(options.format)))) +
+             : shown_name(job.out_name + picture_name_extension(job, options.format))) +
         ": module " + std::to_string(options.scale) + (options.scale == 1 ? " dot, " : " dots, ") +
         mm_text(module_mm(options.scale, options.dpi)) + " at " + std::to_string(options.dpi) +
         " dpi";
@@ -176,7 +176,7 @@ Symbol Main(BarJob &job, Services &services, const Options &asked,
     // too), in the one report of the encoder's findings.
     Findings findings = encoding.findings;
     add_symbol_size_findings(findings, int(job.code_type.to_number()), symbol, options.scale,
-                             options.dpi);
+                             options.dpi, bar_height_name(job));
     report(job, findings);
     if (job.file_sw == 0)
         data_write(job, outputs, symbol.completed);
@@ -225,8 +225,13 @@ JobResult run(Services &services, const Options &options,
             result.message = message_file_not_found;
             // A FILE that the user named is named back; for BAR.TXT, the folder it was looked
             // for in.
-            if (options.parameter_file.empty())
+            if (options.parameter_file.empty()) {
                 result.failure = "no BAR.TXT in " + current_folder_shown();
+                // Someone at a terminal who typed barpic alone learns where to start; a caller
+                // reading the status and the lines gets them as they always were.
+                if (services.streams.error_is_terminal())
+                    result.hint = "Try 'barpic --help' for more information.";
+            }
         } else if (failure.fault == Fault::input_past_end) {
             result.message = message_bad_parameters;
         }
@@ -245,6 +250,8 @@ void print_result(const JobResult &result, Services &services) {
     // A short parameter file's message says it all.
     if (!result.failure.empty() && result.fault != Fault::input_past_end)
         services.diagnostics << "barpic: " << result.failure << '\n';
+    if (!result.hint.empty())
+        services.diagnostics << result.hint << '\n';
     services.diagnostics.flush();
 }
 

@@ -50,6 +50,7 @@ struct JobResult {
     // refuses, "\nbarpic: " between them); empty when done. The command line shows the message
     // alone for a short parameter file; a batch names its line.
     std::string failure;
+    std::string hint;                  // a line after the failure, as it is; empty for none
     std::vector<std::string> warnings; // each without "barpic: warning: "
     std::string sizes;                 // -v's line without "barpic: "; empty without -v
     // The symbol handed out and the scale it was drawn at; none when the job failed.

@@ -95,7 +95,11 @@ TEST(Terminal, APictureForATerminalNeedsO) {
         std::string shown;
     };
     const Case cases[] = {
+        // PNG, the default for standard output, cannot go to a terminal: no "-o -" offered.
         {"--code jan --data 490123456789", 64,
+         "barpic: standard output is a terminal: give -o FILE (label.png, say) for the "
+         "picture\r\n"},
+        {"--code jan --data 490123456789 --format svg", 64,
          "barpic: standard output is a terminal: give -o FILE (label.png, say) for the picture, "
          "or -o - to write it there all the same"},
         {"--code jan --data 490123456789 -o -", 64,

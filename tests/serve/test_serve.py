@@ -166,7 +166,7 @@ ERRORS = [
     ("/v1/jan.png?data=490123456789&height=1%00", 400, "NUL"),
     ("/v1/code128.png?data=" + "A" * 65, 413, "at most 64"),
     ("/v1/code128.png?data=ABCDEFGHIJ&scale=20", 413, "at most 200000 in all"),
-    ("/v1/code39.png?data=abc&strict", 422, "cannot encode \"c\" at position 3"),
+    ("/v1/code39.png?data=AB%23&strict", 422, "cannot encode \"#\" at position 3"),
 ]
 
 

@@ -22,6 +22,13 @@ TEST(RunJob, MissingParameterFileShowsTheFirstMessage) {
     EXPECT_EQ(fake.diagnostics.str(),
               "barpic: no BAR.TXT in " + std::string(folder.begin(), folder.end()) + "\n");
     EXPECT_TRUE(fake.files.files.empty());
+    // At a terminal, one more line says where to start; the message and the status stay.
+    test::FakeServices at_terminal;
+    at_terminal.streams.error_terminal = true;
+    EXPECT_EQ(run_job(at_terminal.services, {}), 66);
+    EXPECT_EQ(at_terminal.message_box.shown, fake.message_box.shown);
+    EXPECT_EQ(at_terminal.diagnostics.str(),
+              fake.diagnostics.str() + "Try 'barpic --help' for more information.\n");
 }
 
 TEST(RunJob, ShortParameterFileShowsTheSecondMessage) {
