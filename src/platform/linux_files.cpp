@@ -144,6 +144,42 @@ uint64_t next_random() {
     return z ^ (z >> 31);
 }
 
+// The permission bits that a file created with 0666 gets: 0666 less the umask, which
+// /proc/self/status tells without changing it (umask() would, for every thread at once).
+mode_t created_mode() {
+    static const mode_t mode = [] {
+        mode_t mask = 022;
+        if (FILE *status = std::fopen("/proc/self/status", "re")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, status))
+                if (unsigned value = 0; std::sscanf(line, "Umask: %o", &value) == 1) {
+                    mask = mode_t(value);
+                    break;
+                }
+            std::fclose(status);
+        }
+        return mode_t(0666 & ~mask);
+    }();
+    return mode;
+}
+
+// A file that replaces `earlier` keeps its permission bits, as an editor's save does, so that a
+// private file does not become readable by others; and its owner and group where the user may
+// give them (root), else its group where the user is in it. Done before the file has a name.
+// Set-user-ID and set-group-ID bits are not carried over to a picture.
+// `made`: the bits the file has now.
+void keep_mode_and_owner(int fd, const struct stat &earlier, mode_t made) {
+    if (!S_ISREG(earlier.st_mode))
+        return;
+    if ((earlier.st_uid != ::geteuid() || earlier.st_gid != ::getegid()) &&
+        ::fchown(fd, earlier.st_uid, earlier.st_gid) != 0 &&
+        ::fchown(fd, uid_t(-1), earlier.st_gid) != 0) {
+        // Neither: the file stays the user's, with the user's group.
+    }
+    if (const mode_t mode = earlier.st_mode & 0777; mode != made)
+        ::fchmod(fd, mode);
+}
+
 class LinuxFileOps : public FileOps {
 public:
     LinuxFileOps(bool unnamed_temporaries, BeforeNameChange before)
@@ -237,16 +273,22 @@ public:
                 throw RunError(Fault::cannot_create,
                                "cannot create " + quoted_path(target) + ": " + os_error(errno));
         }
-        if (check_target(target))
+        struct stat earlier {};
+        if (check_target(target, earlier))
             absent_.insert(target);
         else
             absent_.erase(target);
+        const bool replacing = S_ISREG(earlier.st_mode);
         for (int attempt = 0;; ++attempt) {
             std::string name = temp_name(target, "/", next_random());
             SignalsBlocked blocked;
             step("open O_CREAT");
-            int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            // Over an earlier file, private until it has that file's mode.
+            int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                            replacing ? 0600 : 0666);
             if (fd >= 0) {
+                if (replacing)
+                    keep_mode_and_owner(fd, earlier, created_mode() & 0600);
                 try {
                     if (!keep_until_removed(name))
                         throw too_many_temporaries();
@@ -403,9 +445,12 @@ private:
         hold_for_swap();
         try {
             struct stat st {};
-            // A folder would swap places with the file and then could not be removed.
-            if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                throw replace_failed(target, EISDIR);
+            if (::lstat(target.c_str(), &st) == 0) {
+                // A folder would swap places with the file and then could not be removed.
+                if (S_ISDIR(st.st_mode))
+                    throw replace_failed(target, EISDIR);
+                keep_mode_and_owner(fd, st, created_mode());
+            }
             std::string temp;
             for (int attempt = 0; temp.empty(); ++attempt) {
                 std::string candidate = temp_name(target, "/", next_random());
@@ -510,8 +555,7 @@ private:
     // Stops short of writing anything when the target cannot become the file: a folder there
     // (which a swap would move aside), or a name the folder cannot hold. True when there is no
     // target yet.
-    static bool check_target(const std::string &target) {
-        struct stat st {};
+    static bool check_target(const std::string &target, struct stat &st) {
         if (::lstat(target.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode))
                 throw replace_failed(target, EISDIR);

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -347,6 +349,48 @@ TEST_F(WriteFailure, SigkillAtAnyCallLeavesEachFileWholeOrAsItWas) {
             }
         }
     }
+}
+
+// A file that replaces an earlier one keeps its permission bits (a private label stays private)
+// and, run by root, its owner and group; a new file gets 0666 less the umask. Unnamed and named
+// temporary files alike, the echo file as the picture.
+TEST_F(WriteFailure, AReplacedFileKeepsItsModeAndOwner) {
+    const bool root = ::geteuid() == 0;
+    const mode_t umask_now = ::umask(022);
+    for (bool unnamed : {true, false})
+        for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0604), mode_t(0755)}) {
+            SCOPED_TRACE(std::string(unnamed ? "unnamed " : "named ") + std::to_string(mode));
+            for (const auto &e : fs::directory_iterator("."))
+                fs::remove_all(e.path());
+            put("BAR.TXT", "0,40,1,1,0,0,label,ABC\r\n");
+            put("label.bmp", "BM an earlier picture");
+            ASSERT_EQ(::chmod("label.bmp", mode), 0);
+            if (root) {
+                ASSERT_EQ(::chown("label.bmp", 4321, 4322), 0);
+            }
+            ASSERT_EQ(run_with_hook(unnamed), 0);
+            struct stat picture {
+            }, echo{};
+            ASSERT_EQ(::stat("label.bmp", &picture), 0);
+            ASSERT_EQ(::stat("label.txt", &echo), 0);
+            EXPECT_NE(get("label.bmp"), "BM an earlier picture");
+            EXPECT_EQ(picture.st_mode & 07777, mode);
+            EXPECT_EQ(echo.st_mode & 07777, 0644u) << "a new file";
+            if (root) {
+                EXPECT_EQ(picture.st_uid, 4321u);
+                EXPECT_EQ(picture.st_gid, 4322u);
+            } else {
+                EXPECT_EQ(picture.st_uid, ::geteuid());
+            }
+            // The bits as they are, not as the umask would cut them: 0666 stays 0666.
+            ASSERT_EQ(::chmod("label.txt", 0666), 0);
+            ASSERT_EQ(run_with_hook(unnamed), 0);
+            ASSERT_EQ(::stat("label.txt", &echo), 0);
+            EXPECT_EQ(echo.st_mode & 07777, 0666u);
+            const std::vector<std::string> names = listing();
+            EXPECT_TRUE(std::none_of(names.begin(), names.end(), is_temporary));
+        }
+    ::umask(umask_now);
 }
 
 // The clipboard tool, or a reader of standard output, that takes its time: the run is killed
