@@ -171,7 +171,10 @@ mode_t created_mode() {
 void keep_mode_and_owner(int fd, const struct stat &earlier, mode_t made) {
     if (!S_ISREG(earlier.st_mode))
         return;
-    if ((earlier.st_uid != ::geteuid() || earlier.st_gid != ::getegid()) &&
+    // Asked once: barpic never changes them, and a batch replaces thousands of files.
+    static const uid_t uid = ::geteuid();
+    static const gid_t gid = ::getegid();
+    if ((earlier.st_uid != uid || earlier.st_gid != gid) &&
         ::fchown(fd, earlier.st_uid, earlier.st_gid) != 0 &&
         ::fchown(fd, uid_t(-1), earlier.st_gid) != 0) {
         // Neither: the file stays the user's, with the user's group.
