@@ -30,10 +30,23 @@ inline int hex_value(char c) {
 // nullopt unless the text is ^XA ^PW ^LL ^FO0,0^GFA,b,c,d,data ^FS ^XZ with b = c, the data
 // exactly c bytes in whole rows, and nothing else.
 inline std::optional<ZplLabel> parse_zpl(const std::string &text) {
-    static const std::regex shape(R"(\^XA\n\^PW(\d+)\n\^LL(\d+)\n\^FO0,0\^GFA,(\d+),(\d+),(\d+),)"
-                                  R"(([^\^~]*)\^FS\n\^XZ\n)");
+    // The head by a pattern, the data by hand: a pattern over a field of many kilobytes
+    // recurses once a character, past the stack of a sanitized build.
+    static const std::regex shape(R"(\^XA\n\^PW(\d+)\n\^LL(\d+)\n\^FO0,0\^GFA,(\d+),(\d+),(\d+),)");
+    size_t head = text.find("^GFA,");
+    for (int commas = 0; head != std::string::npos && commas < 4; ++commas)
+        head = text.find(',', head + 1);
+    if (head == std::string::npos)
+        return std::nullopt;
+    const std::string head_text = text.substr(0, head + 1);
     std::smatch m;
-    if (!std::regex_match(text, m, shape))
+    if (!std::regex_match(head_text, m, shape))
+        return std::nullopt;
+    constexpr std::string_view end = "^FS\n^XZ\n";
+    if (!std::string_view(text).ends_with(end) || text.size() < head + 1 + end.size())
+        return std::nullopt;
+    const std::string data = text.substr(head + 1, text.size() - end.size() - head - 1);
+    if (data.find_first_of("^~") != std::string::npos)
         return std::nullopt;
     ZplLabel label;
     label.print_width = std::stoi(m[1]);
@@ -48,7 +61,7 @@ inline std::optional<ZplLabel> parse_zpl(const std::string &text) {
     std::vector<std::string> rows;
     std::string row;
     int repeat = 0;
-    for (char c : std::string(m[6])) {
+    for (char c : data) {
         if (c == '\n' || c == '\r')
             continue;
         if (c >= 'G' && c <= 'Y') {
