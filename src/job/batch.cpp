@@ -40,44 +40,38 @@ struct LineResult {
     std::string text;
 };
 
+// The job's fields from its line: as the batch's reader has them, else as BAR.TXT's eight.
+void read_fields(BarJob &job, const BatchLine &line, const ReadLine &read_line) {
+    if (read_line)
+        read_line(job, line);
+    else
+        data_read(job, line.bytes, true, "");
+}
+
 LineResult run_line(const BatchLine &line, const std::string &where, Services &services,
-                    const Options &options) {
-    BarJob job;
-    job.strict = options.strict;
-    job.scale = options.scale;
-    job.dpi = options.dpi;
-    job.bearer_frame = options.bearer_frame;
-    int status = status::ok;
-    std::string failure;
+                    const Options &options, const ReadLine &read_line) {
+    JobResult job;
     try {
-        Main(job, services, options, [&](BarJob &read_job) {
-            data_read(read_job, line.bytes, true, "");
+        job = run(services, options, [&](BarJob &read_job) {
+            read_fields(read_job, line, read_line);
             if (read_job.out_sw == 1)
                 throw RunError(Fault::bad_value,
                                read_job.out_sw.origin +
                                    " is 1, the clipboard, which holds one picture: not in a batch");
         });
-    } catch (const RunError &e) {
-        status = exit_status(e.fault);
-        failure = e.what();
-    } catch (const std::bad_alloc &) {
-        status = status::software;
-        failure = "out of memory";
-    } catch (const std::exception &e) {
-        // A fault of this job alone: the next line is another job.
-        status = status::software;
-        failure = std::string("internal error: ") + e.what();
     } catch (...) {
-        status = status::software;
-        failure = "internal error: an unknown exception";
+        // A fault of this job alone: the next line is another job.
+        const Failure failure = failure_of(std::current_exception());
+        job.status = failure.status;
+        job.failure = failure.detail;
     }
-    LineResult result{status, {}};
+    LineResult result{job.status, {}};
     for (const auto &w : job.warnings)
         result.text += "barpic: warning: " + located(w, where) + '\n';
     if (!job.sizes.empty())
         result.text += "barpic: " + located(job.sizes, where) + '\n';
-    if (!failure.empty())
-        result.text += "barpic: " + located(failure, where) + '\n';
+    if (!job.failure.empty())
+        result.text += "barpic: " + located(job.failure, where) + '\n';
     return result;
 }
 
@@ -92,11 +86,11 @@ void report(const LineResult &result, std::ostream &diagnostics, Progress &progr
 // Jobs that write the same file must run in line order, so they go to one worker: the one
 // chosen by the key of the file that the output name reaches, which two names of one file share
 // however they are spelled. A line that names no output goes anywhere.
-size_t worker_of(const BatchLine &line, size_t workers, FileOps &files) {
+size_t worker_of(const BatchLine &line, size_t workers, FileOps &files, const ReadLine &read_line) {
     BarJob job;
     std::string key;
     try {
-        data_read(job, line.bytes, true, "");
+        read_fields(job, line, read_line);
         key = files.file_key(job.out_name);
     } catch (...) {
         return line.number % workers;
@@ -114,8 +108,8 @@ size_t worker_of(const BatchLine &line, size_t workers, FileOps &files) {
 class Workers {
 public:
     Workers(size_t count, Services &services, const Options &options, const WorkerServices &own,
-            const std::vector<BatchLine> &lines, const std::string &name)
-        : services_(services), options_(options), lines_(lines), name_(name),
+            const std::vector<BatchLine> &lines, const std::string &name, const ReadLine &read_line)
+        : services_(services), options_(options), read_line_(read_line), lines_(lines), name_(name),
           results_(lines.size()), queues_(count) {
         for (size_t i = 0; i < count; ++i)
             own_.push_back(own.make());
@@ -152,7 +146,8 @@ public:
             if (handed < lines_.size()) {
                 std::vector<std::pair<size_t, size_t>> piece;
                 for (size_t end = std::min(lines_.size(), handed + 64); handed < end; ++handed)
-                    piece.emplace_back(worker_of(lines_[handed], active_, services_.files), handed);
+                    piece.emplace_back(
+                        worker_of(lines_[handed], active_, services_.files, read_line_), handed);
                 std::lock_guard lock(mutex_);
                 for (const auto &[worker, index] : piece)
                     queues_[worker].items.push_back(index);
@@ -246,7 +241,7 @@ private:
             try {
                 const BatchLine &line = lines_[index];
                 result = run_line(line, name_ + ":" + std::to_string(line.number) + ": ", services,
-                                  options_);
+                                  options_, read_line_);
             } catch (...) {
                 result = {status::software, "barpic: " + name_ + ":" +
                                                 std::to_string(lines_[index].number) +
@@ -275,6 +270,7 @@ private:
 
     Services &services_;
     const Options &options_;
+    const ReadLine &read_line_;
     const std::vector<BatchLine> &lines_;
     const std::string &name_;
     std::vector<WorkerServices::Own> own_;
@@ -366,19 +362,18 @@ void Progress::clear() {
     drawn_width_ = 0;
 }
 
-int run_batch(Services &services, const Options &options, const WorkerServices &own) {
+int run_batch(Services &services, const Options &options, const WorkerServices &own,
+              const ReadLine &read_line) {
     const std::string &path = options.batch_file;
     const bool input = path == "-";
     FileOps::ReadResult file;
     try {
         file = input ? services.streams.read_input(max_batch_bytes)
                      : services.files.read(path, max_batch_bytes);
-    } catch (const RunError &e) {
-        services.diagnostics << "barpic: " << e.what() << '\n' << std::flush;
-        return exit_status(e.fault);
-    } catch (const std::bad_alloc &) {
-        services.diagnostics << "barpic: out of memory\n" << std::flush;
-        return status::software;
+    } catch (...) {
+        const Failure failure = failure_of(std::current_exception());
+        services.diagnostics << "barpic: " << failure.detail << '\n' << std::flush;
+        return failure.status;
     }
     const std::string name = input ? "standard input" : escaped(path, is_valid_utf8(path));
     if (!file.found) {
@@ -403,7 +398,7 @@ int run_batch(Services &services, const Options &options, const WorkerServices &
         int signal = 0;
         size_t started = 0;
         {
-            Workers pool(workers, services, options, own, lines, name);
+            Workers pool(workers, services, options, own, lines, name, read_line);
             std::string why;
             started = pool.start(why);
             if (started < workers)
@@ -429,8 +424,8 @@ int run_batch(Services &services, const Options &options, const WorkerServices &
         }
     }
     for (const BatchLine &line : lines) {
-        const LineResult result =
-            run_line(line, name + ":" + std::to_string(line.number) + ": ", services, options);
+        const LineResult result = run_line(line, name + ":" + std::to_string(line.number) + ": ",
+                                           services, options, read_line);
         if (first_failure == status::ok)
             first_failure = result.status;
         report(result, services.diagnostics, progress);

@@ -45,7 +45,9 @@ int scaled(int v, int scale) {
     return int(std::clamp((long long)v * scale, -far, far));
 }
 
-// The last `dots` pixels of every run of black pixels in the row, white.
+// The last `dots` pixels of every run of black pixels in the row, white; a run that reaches the
+// picture's right edge (ITF-14's bearer bars) keeps them: no space follows it whose width the
+// reduction would keep.
 void reduce_bars(Picture &picture, uint8_t *row, int dots) {
     for (int x = 0; x < picture.width();) {
         if (!(row[x >> 3] & (0x80 >> (x & 7)))) {
@@ -55,7 +57,7 @@ void reduce_bars(Picture &picture, uint8_t *row, int dots) {
         int end = x;
         while (end < picture.width() && (row[end >> 3] & (0x80 >> (end & 7))))
             ++end;
-        for (int k = std::max(x, end - dots); k < end; ++k)
+        for (int k = std::max(x, end - dots); k < end && end < picture.width(); ++k)
             row[k >> 3] = uint8_t(row[k >> 3] & ~(0x80 >> (k & 7)));
         x = end;
     }

@@ -603,6 +603,7 @@ Encoding bar_prn_gs1(const BarJob &given) {
     job.bar_data.clear();
 
     draw_code128(job, out, code128_values(d.units));
+    out.whole_quiet_zones(job.q_width, job.cur_x - quiet_zone_columns);
     if (job.text_sw == 0)
         prt_out(job, out, d.text);
     return {out.finish(job, d.completed, text_band_rows), std::move(findings)};

@@ -65,7 +65,7 @@ void add_module_findings(Findings &findings, int code_type, int scale, int dpi) 
 }
 
 void add_symbol_size_findings(Findings &findings, int code_type, const Symbol &symbol, int scale,
-                              int dpi) {
+                              int dpi, std::string_view height_name) {
     if (code_type != 7)
         return;
     // The bars as drawn: the tallest dark element, at 1x.
@@ -73,7 +73,8 @@ void add_symbol_size_findings(Findings &findings, int code_type, const Symbol &s
     for (const Element &e : symbol.elements)
         if (e.dark)
             bar_rows = std::max(bar_rows, e.bottom - e.top);
-    add_payment_size_findings(findings, std::max(to_pixel(symbol.width), 0), bar_rows, scale, dpi);
+    add_payment_size_findings(findings, std::max(to_pixel(symbol.width), 0), bar_rows, scale, dpi,
+                              height_name);
 }
 
 } // namespace barpic

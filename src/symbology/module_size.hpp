@@ -29,9 +29,9 @@ void add_module_findings(Findings &findings, int code_type, int scale, int dpi);
 
 // The size of `symbol` as drawn at `scale` on a printer of `dpi`, where the code_type's
 // application bounds it (the payment symbol's 60 mm and 10 mm bars): a finding that names the size
-// and what would fit.
+// and what would fit, `height_name` for bar_height (bar_height_name).
 void add_symbol_size_findings(Findings &findings, int code_type, const Symbol &symbol, int scale,
-                              int dpi);
+                              int dpi, std::string_view height_name = "bar_height");
 
 // "0.375 mm": millimetres as the messages show them, to the micrometre.
 std::string mm_text(double mm);

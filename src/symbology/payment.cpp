@@ -19,7 +19,8 @@ bool separator(std::string_view ch) {
 
 } // namespace
 
-PaymentData payment_data(std::string_view data, bool add_check, Findings &findings) {
+PaymentData payment_data(std::string_view data, bool add_check, Findings &findings,
+                         std::string_view check_hint) {
     PaymentData out;
     const Chars chars(data);
     std::string digits;
@@ -59,8 +60,7 @@ PaymentData payment_data(std::string_view data, bool add_check, Findings &findin
     } else {
         findings.add("payment symbol data has " + std::to_string(count) + " digits (" +
                          std::to_string(payment_digits) + ", or " +
-                         std::to_string(payment_digits - 1) +
-                         " with chk_sw 0 to add the check digit)",
+                         std::to_string(payment_digits - 1) + std::string(check_hint) + ")",
                      "drawn as given");
     }
     if (digits.substr(0, 2) != "91" && count > 0)
@@ -84,7 +84,8 @@ PaymentData payment_data(std::string_view data, bool add_check, Findings &findin
     return out;
 }
 
-void add_payment_size_findings(Findings &findings, int width, int bar_rows, int scale, int dpi) {
+void add_payment_size_findings(Findings &findings, int width, int bar_rows, int scale, int dpi,
+                               std::string_view height_name) {
     // In tenths of a millimetre times dpi: a length of n pixels is n × 254 of them.
     const long long wide = 254LL * width * scale;
     const long long tall = 254LL * bar_rows * scale;
@@ -107,14 +108,15 @@ void add_payment_size_findings(Findings &findings, int width, int bar_rows, int 
         const long long rows = (100LL * dpi + 254LL * scale - 1) / (254LL * scale);
         std::string fit;
         if (rows * scale <= max_picture_side)
-            fit = "bar_height " + std::to_string(rows) + " or more would fit";
+            fit = std::string(height_name) + " " + std::to_string(rows) + " or more would fit";
         if (s <= max_scale && 254LL * width * s <= 600LL * dpi)
             fit += (fit.empty() ? "--scale " : ", or --scale ") + std::to_string(s);
-        findings.add(
-            "payment symbol bars are " + mm_text(module_mm(scale, dpi) * bar_rows) + " tall" + at +
-                " (10 mm at least)",
-            "drawn at that size; " +
-                (fit.empty() ? "no bar_height or --scale within their limits would fit" : fit));
+        findings.add("payment symbol bars are " + mm_text(module_mm(scale, dpi) * bar_rows) +
+                         " tall" + at + " (10 mm at least)",
+                     "drawn at that size; " + (fit.empty()
+                                                   ? "no " + std::string(height_name) +
+                                                         " or --scale within their limits would fit"
+                                                   : fit));
     }
 }
 
@@ -123,14 +125,16 @@ Encoding bar_prn_payment(const BarJob &given) {
     LinearPen out;
     job.bar_ext = 0;
     Findings findings;
-    const PaymentData d = payment_data(job.bar_data, job.chk_sw == 0, findings);
+    const PaymentData d =
+        payment_data(job.bar_data, job.chk_sw == 0, findings, check_digit_hint(job));
     const std::vector<int> values = code128_values(d.units);
     job.bar_data.clear();
 
     draw_code128(job, out, values);
+    out.whole_quiet_zones(job.q_width, job.cur_x - quiet_zone_columns);
     int band = text_band_rows;
     if (job.text_sw == 0) {
-        // Each row centred as the one-piece line is, the second a character cell lower.
+        // Each row centred under the bars, the second a character cell lower.
         int line = 0;
         for (const std::string &row : d.text_rows)
             out.centred_text(row, line++);

@@ -228,3 +228,30 @@ def test_readme_example_runs():
     exec(compile(example, "README.md", "exec"), scope)
     assert scope["png"] == command_line("--code=jan", "--data=490123456789", "--format=png",
                                         "--scale=3")[1]
+
+
+def test_warnings_reach_the_caller_and_strict_refuses():
+    # Lower case has no Code 39 pattern: a warning, and the upper-cased symbol.
+    with pytest.warns(barpic.DataWarning) as caught:
+        picture = barpic.draw("code39", "abc")
+    assert [str(w.message) for w in caught] == [
+        'barpic: warning: --data "abc": Code 39 has no lower-case letters (A-Z, 0-9, space and '
+        '- . $ / + % only); drawn upper-cased, as "ABC"']
+    # The warning points at the caller's line, not at the module.
+    assert caught[0].filename == __file__
+    assert picture == barpic.draw("code39", "ABC")
+    with barpic.Job("jan", "4901234567895") as job:
+        with pytest.warns(barpic.DataWarning, match='should be "4"'):
+            job.draw()
+        assert job.completed == b"4901234567895"
+    with pytest.raises(barpic.Error) as fault:
+        barpic.draw("jan", "4901234567895", strict=True)
+    assert fault.value.status == 65
+    assert 'should be "4"' in fault.value.diagnostic
+
+
+def test_a_clean_draw_warns_nothing():
+    import warnings
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        barpic.draw("jan", "4901234567894")

@@ -597,8 +597,8 @@ const PaymentCase payment_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Data, PaymentStrings, testing::ValuesIn(payment_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// 307 columns drawn: 10 + Start C, FNC1, 22 pairs, check (11 each) + stop 13 + 10, the picture
-// ending one column short of the trailing quiet zone, as every linear picture does.
+// The arithmetic on a width of 307 columns (the picture of 44 digits is 308: 10 + Start C, FNC1,
+// 22 pairs, check (11 each) + stop 13 + 10).
 TEST(PaymentSize, NamesTheSizeAndWhatWouldFit) {
     struct Row {
         int bar_rows;

@@ -22,6 +22,13 @@ TEST(RunJob, MissingParameterFileShowsTheFirstMessage) {
     EXPECT_EQ(fake.diagnostics.str(),
               "barpic: no BAR.TXT in " + std::string(folder.begin(), folder.end()) + "\n");
     EXPECT_TRUE(fake.files.files.empty());
+    // At a terminal, one more line says where to start; the message and the status stay.
+    test::FakeServices at_terminal;
+    at_terminal.streams.error_terminal = true;
+    EXPECT_EQ(run_job(at_terminal.services, {}), 66);
+    EXPECT_EQ(at_terminal.message_box.shown, fake.message_box.shown);
+    EXPECT_EQ(at_terminal.diagnostics.str(),
+              fake.diagnostics.str() + "Try 'barpic --help' for more information.\n");
 }
 
 TEST(RunJob, ShortParameterFileShowsTheSecondMessage) {
@@ -38,10 +45,10 @@ TEST(RunJob, RefusedValuesNameTheFieldAndWriteNothing) {
         std::string diagnostic;
     };
     const Case cases[] = {
-        {"8,40,0,0,0,0,x,AB",
-         "barpic: BAR.TXT field 1 (code_type): 8 is not 0, 1, 2, 3, 4, 5, 6 or 7\n"},
+        {"11,40,0,0,0,0,x,AB",
+         "barpic: BAR.TXT field 1 (code_type): 11 is not 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 or 10\n"},
         {"1.5,40,0,0,0,0,x,AB",
-         "barpic: BAR.TXT field 1 (code_type): 1.5 is not 0, 1, 2, 3, 4, 5, 6 or 7\n"},
+         "barpic: BAR.TXT field 1 (code_type): 1.5 is not 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 or 10\n"},
         {"abc,40,0,0,0,0,x,AB", "barpic: BAR.TXT field 1 (code_type): \"abc\" is not a number\n"},
         {"0,tall,0,0,0,0,x,AB", "barpic: BAR.TXT field 2 (bar_height): \"tall\" is not a number\n"},
         {"0,40,no,0,0,0,x,AB", "barpic: BAR.TXT field 3 (text_sw): \"no\" is not a number\n"},
@@ -82,8 +89,8 @@ TEST(RunJob, RefusedValuesNameTheFieldAndWriteNothing) {
         // Past an int's range: the payment symbol's size findings (a sanitizer run checks the
         // conversions) still name the width, then the height refuses it.
         {"7,3e9,0,0,0,0,x,\"(91)123456-000000000000000000001-0-261231-0-012345\"",
-         "barpic: warning: payment symbol is 81.227 mm wide with its quiet zones at --scale 1 and "
-         "--dpi 96 (60 mm at most); drawn at that size; --dpi 130 or more would fit\nbarpic: "
+         "barpic: warning: payment symbol is 81.492 mm wide with its quiet zones at --scale 1 and "
+         "--dpi 96 (60 mm at most); drawn at that size; --dpi 131 or more would fit\nbarpic: "
          "BAR.TXT field 2 (bar_height): 3e+09 makes the picture 3e+09 pixels high (at most "
          "32767)\n"},
         {"0,99999999999999999999,0,0,0,0,x,AB",
@@ -308,6 +315,23 @@ TEST(RunJob, DataThatDrawsAnEmptyOrUnreadablePictureIsWarnedAbout) {
 
 namespace barpic::test {
 namespace {
+
+// The warning names the files by the format they are written in.
+TEST(RunJob, AnEmptyOutNameIsWarnedAboutWithTheFormatsExtension) {
+    for (auto [format, extension] :
+         {std::pair{PictureFormat::png, ".png"}, std::pair{PictureFormat::svg, ".svg"},
+          std::pair{PictureFormat::zpl, ".zpl"}}) {
+        Options options;
+        options.format = format;
+        FakeRun run("0,40,1,1,1,0,,AB", options);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.err().find("the files are named \"" + std::string(extension) +
+                                 "\", which most systems hide"),
+                  std::string::npos)
+            << run.err();
+        EXPECT_EQ(run.outputs(), std::vector<std::string>{extension});
+    }
+}
 
 // A name of megabytes is named by its start and its length: the diagnostic stays one short line.
 TEST(RunJob, AHugeOutNameGivesAShortDiagnostic) {
