@@ -11,6 +11,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <span>
 
@@ -150,7 +151,9 @@ std::string code_types_list() {
     for (const Symbology &s : symbologies()) {
         std::string name(s.name);
         name.resize(std::max<size_t>(name.size(), 8), ' ');
-        out += std::to_string(s.number) + "  " + name + "  " + std::string(s.title);
+        std::string number = std::to_string(s.number);
+        number.resize(std::max<size_t>(number.size(), 2), ' ');
+        out += number + "  " + name + "  " + std::string(s.title);
         if (!s.other_names.empty())
             out += " (also " + std::string(s.other_names) + ")";
         out += "\n";
@@ -235,6 +238,24 @@ constexpr OptionEntry option_table[] = {
      "bmp png svg zpl"},
     {"bearer-frame", 0, "", false, "ITF-14: the bearer bars as a frame round the symbol",
      [](CommandLine &l, const char *) { l.options.bearer_frame = true; }},
+    {"ecc", 0, "LEVEL", false, "QR Code: error correction L, M (default), Q or H",
+     [](CommandLine &l, const char *v) {
+         const std::string_view s(v);
+         if (s.size() != 1 || std::string_view("LMQHlmqh").find(s[0]) == std::string_view::npos)
+             throw UsageError{"--ecc: " + shown(s) + " is not L, M, Q or H"};
+         l.options.matrix.ecc = char(std::toupper(static_cast<unsigned char>(s[0])));
+     },
+     "L M Q H"},
+    {"min-version", 0, "N", false, "QR Code: the smallest version, 1 to 40 (Micro QR 1 to 4)",
+     [](CommandLine &l, const char *v) {
+         l.options.matrix.min_version = bounded("min-version", v, 1, 40);
+     }},
+    {"mask", 0, "N", false, "QR Code: mask 0 to 7 (Micro QR 0 to 3); default the best",
+     [](CommandLine &l, const char *v) { l.options.matrix.mask = bounded("mask", v, 0, 7); }},
+    {"no-kanji", 0, "", false, "QR Code: no Kanji mode; Japanese text as Shift_JIS bytes",
+     [](CommandLine &l, const char *) { l.options.matrix.kanji = false; }},
+    {"eci", 0, "N", false, "QR Code: write ECI N (0 to 999999), not the one it needs",
+     [](CommandLine &l, const char *v) { l.options.matrix.eci = bounded("eci", v, 0, 999999); }},
     {"stdout", 0, "", false, "the picture to standard output instead of a file",
      [](CommandLine &l, const char *) { l.options.to_stdout = true; }},
     {"batch", 0, "FILE", true, "run one job a line of FILE (- for standard input)",

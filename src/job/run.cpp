@@ -49,9 +49,11 @@ void read_parameters(BarJob &job, const Options &options, Services &services) {
 Findings job_findings(const BarJob &job, const Options &options, FileOps &files) {
     Findings out;
     // The bars end at the row that a single-precision bar_height rounds to: under half a row
-    // they have none.
+    // they have none. A matrix symbol has no bars: bar_height does not apply to it.
+    const Symbology *symbology = find_symbology(job.code_type.to_number());
+    const bool bars = !symbology || symbology->layout == Layout::linear;
     const double height = job.bar_height.to_number();
-    if (height < 0.5 && (height <= 0 || static_cast<float>(height) < 0.5f))
+    if (bars && height < 0.5 && (height <= 0 || static_cast<float>(height) < 0.5f))
         out.add(job.bar_height.origin + ": " +
                     (job.bar_height.is_empty() ? "an empty field" : job.bar_height.str()) +
                     (height > 0 ? " rounds to no row of bars (1 or more)"
@@ -218,6 +220,7 @@ int run_job(Services &services, const Options &options, const std::function<void
     job.scale = options.scale;
     job.dpi = options.dpi;
     job.bearer_frame = options.bearer_frame;
+    job.matrix = options.matrix;
     auto flush_warnings = [&] {
         for (const auto &w : job.warnings)
             services.diagnostics << "barpic: warning: " << w << '\n';
