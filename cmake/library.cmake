@@ -104,6 +104,7 @@ if(NOT WIN32)
     "LIBRARY = \"${python_to_library}\"\n")
   file(COPY_FILE ${CMAKE_CURRENT_BINARY_DIR}/python/_library.py.new
     ${CMAKE_CURRENT_BINARY_DIR}/python/_library.py ONLY_IF_DIFFERENT)
-  install(FILES python/barpic/__init__.py ${CMAKE_CURRENT_BINARY_DIR}/python/_library.py
+  install(FILES python/barpic/__init__.py python/barpic/py.typed
+    ${CMAKE_CURRENT_BINARY_DIR}/python/_library.py
     DESTINATION ${python_dir} COMPONENT python)
 endif()

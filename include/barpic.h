@@ -27,8 +27,9 @@
  * holds as many as were ever drawn at once and lives until the process ends. The library writes no file: the per-user text cache is read when current, never written.
  *
  * Strings that a job returns stay valid until the next barpic_job_set, barpic_job_set_data,
- * barpic_job_draw or barpic_job_free of that job. A job argument is never NULL, but for
- * barpic_job_free.
+ * barpic_job_draw or barpic_job_free of that job. A NULL job is a caller's fault that the library
+ * survives: a set or draw on it returns 64, barpic_job_error gives "barpic: no job (NULL)", and
+ * the other calls give NULL, 0 or "".
  */
 #ifndef BARPIC_H
 #define BARPIC_H
@@ -74,10 +75,12 @@ BARPIC_API void barpic_job_free(barpic_job *job);
  * the command line's status for that option (64) with its diagnostic in barpic_job_error; a
  * refused option changes nothing in the job. The options that put the picture somewhere ("output",
  * "stdout", "clipboard", "echo", "batch") or that show something else ("help", "version") are
- * the command line's and are refused: the picture is the caller's. */
+ * the command line's and are refused, whatever their value ("" too): the picture is the
+ * caller's. */
 BARPIC_API int barpic_job_set(barpic_job *job, const char *name, const char *value);
 /* The data as `size` bytes, which may hold NUL: "data" for bytes that are no C string. `data`
- * may be NULL when `size` is 0. */
+ * may be NULL when `size` is 0 (any other size with NULL is 64). More than 16 MiB, what a
+ * parameter file holds, is refused (65) without a byte of it being read. */
 BARPIC_API int barpic_job_set_data(barpic_job *job, const void *data, size_t size);
 
 /* Draws the job: 0, or the status that the command line exits with for the same job, with its

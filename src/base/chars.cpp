@@ -66,17 +66,44 @@ std::string_view Chars::sub(size_t from, size_t n) const {
     return s_.substr(i, end - i);
 }
 
+namespace {
+
+// Characters that a terminal or a viewer does not show as themselves: the C1 controls (U+009B
+// starts an escape sequence as ESC [ does), line and paragraph separators, the marks that are
+// invisible or reorder the text around them, and the byte-order mark.
+bool unseen(char32_t cp) {
+    return (cp >= 0x80 && cp <= 0x9F) || cp == 0x061C || (cp >= 0x200B && cp <= 0x200F) ||
+           (cp >= 0x2028 && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x2069) || cp == 0xFEFF;
+}
+
+} // namespace
+
 std::string escaped(std::string_view text, bool utf8) {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
-    for (char c : text) {
-        auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F || (b >= 0x80 && !utf8)) {
+    auto escape = [&](std::string_view bytes) {
+        for (char c : bytes) {
+            const auto b = static_cast<unsigned char>(c);
             out += "\\x";
             out += hex[b >> 4];
             out += hex[b & 15];
+        }
+    };
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x80 && utf8) {
+            const size_t start = i;
+            const char32_t cp = next_code_point(text, i);
+            if (unseen(cp))
+                escape(text.substr(start, i - start));
+            else
+                out += text.substr(start, i - start);
         } else {
-            out += c;
+            if (b < 0x20 || b == 0x7F || b >= 0x80)
+                escape(text.substr(i, 1));
+            else
+                out += text[i];
+            ++i;
         }
     }
     return out;

@@ -69,6 +69,13 @@ struct Modules {
     // The rows that the frame adds below the bars and their extension, for the text line (with
     // or without one).
     int band = 0;
+    // Code types 4 to 7: the frame holds both quiet zones whole, and a centred piece of the text
+    // line centres under the bars, the modules [bars_from, bars_to), by its own width; where one
+    // is wider than the bars, both quiet zones widen alike by half the difference. Otherwise (the
+    // first four code types) the frame ends on the last column, one into the trailing zone.
+    bool whole_quiet_zones = false;
+    int bars_from = 0;
+    int bars_to = 0;
 
     friend bool operator==(const Modules &, const Modules &) = default;
 };

@@ -4,6 +4,24 @@
 
 namespace barpic {
 
-enum class ReadAs { code39, nw7, ean, itf, code128, gs1_128, itf14, payment };
+enum class ReadAs {
+    code39,
+    nw7,
+    ean,
+    itf,
+    code128,
+    gs1_128,
+    itf14,
+    payment,
+    // Matrix symbols: read from the picture's modules, not along lines.
+    qr,
+    micro_qr,
+    gs1_qr,
+};
+
+// Whether a reading takes the picture as a matrix of modules.
+constexpr bool reads_matrix(ReadAs as) {
+    return as == ReadAs::qr || as == ReadAs::micro_qr || as == ReadAs::gs1_qr;
+}
 
 } // namespace barpic

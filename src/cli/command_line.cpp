@@ -3,11 +3,15 @@
 #include "base/chars.hpp"
 #include "job/hand_out.hpp"
 #include "job/param_file.hpp"
+#include "symbology/findings.hpp"
+#include "symbology/jan_layout.hpp"
+#include "symbology/module_size.hpp"
 #include "symbology/symbologies.hpp"
 
 #include <getopt.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <span>
 
@@ -60,6 +64,15 @@ double module_named(const char *text) {
     return mm;
 }
 
+// -o's extension in lower case, as it chooses the format: ".PNG" is ".png".
+std::string extension_of(std::string_view output) {
+    const size_t dot = output.rfind('.');
+    std::string out(dot == std::string_view::npos ? std::string_view() : output.substr(dot));
+    for (char &c : out)
+        c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    return out;
+}
+
 // The job options, made on first use: only a job given by options has them.
 CommandJob &job_of(CommandLine &line) {
     if (!line.job)
@@ -67,13 +80,86 @@ CommandJob &job_of(CommandLine &line) {
     return *line.job;
 }
 
-int code_type_of(std::string_view text) {
-    for (const Symbology &s : symbologies())
-        if (text == s.name || text == std::to_string(s.number))
-            return s.number;
-    throw UsageError{"--code: " + shown(text) + " is not a code type (" + code_names() +
-                     ", or its number 0 to " + std::to_string(symbologies().size() - 1) + ")"};
+// A name as people vary it: lower case, without hyphens, blanks and underscores.
+std::string name_key(std::string_view name) {
+    std::string out;
+    for (char c : name)
+        if (c != '-' && c != ' ' && c != '_')
+            out += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    return out;
 }
+
+// The edits (insert, delete, replace, swap neighbours) from a to b.
+size_t edits(std::string_view a, std::string_view b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i)
+        d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j)
+        d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                                d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// Each name of a code type, as written in the table of symbologies.
+template <typename F> void for_each_name(const Symbology &s, F f) {
+    f(s.name);
+    for (std::string_view rest = s.other_names; !rest.empty();) {
+        const size_t blank = rest.find(' ');
+        f(rest.substr(0, blank));
+        rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+    }
+}
+
+} // namespace
+
+int code_type_named(std::string_view text) {
+    const std::string key = name_key(text);
+    // The nearest name, for a typo: at most two edits, and fewer than half the name.
+    const Symbology *nearest = nullptr;
+    size_t best = 3;
+    for (const Symbology &s : symbologies()) {
+        int found = -1;
+        for_each_name(s, [&](std::string_view name) {
+            const std::string k = name_key(name);
+            if (k == key || text == std::to_string(s.number))
+                found = s.number;
+            const size_t e = edits(key, k);
+            if (e < best && 2 * e < k.size()) {
+                best = e;
+                nearest = &s;
+            }
+        });
+        if (found >= 0)
+            return found;
+    }
+    if (nearest != nullptr)
+        throw UsageError{"--code: " + shown(text) + " is not a code type; did you mean " +
+                         std::string(nearest->name) + "? (barpic --list shows them)"};
+    throw UsageError{"--code: " + shown(text) + " is not a code type (" + code_names() +
+                     ", or its number 0 to " + std::to_string(symbologies().size() - 1) +
+                     "; barpic --list shows them)"};
+}
+
+std::string code_types_list() {
+    std::string out;
+    for (const Symbology &s : symbologies()) {
+        std::string name(s.name);
+        name.resize(std::max<size_t>(name.size(), 8), ' ');
+        out += std::to_string(s.number) + "  " + name + "  " + std::string(s.title);
+        if (!s.other_names.empty())
+            out += " (also " + std::string(s.other_names) + ")";
+        out += "\n";
+    }
+    return out;
+}
+
+namespace {
 
 // One entry a option: everything about it is here, and only here.
 struct OptionEntry {
@@ -88,95 +174,98 @@ struct OptionEntry {
 
 constexpr OptionEntry option_table[] = {
     {"code", 'c', "TYPE", false,
-     // The names follow from the table of symbologies.
-     "draw one barcode, no parameter file:",
+     // The numbers follow from the table of symbologies.
+     "one barcode, no BAR.TXT:",
      [](CommandLine &l, const char *v) {
          job_of(l).code = v;
-         job_of(l).code_type = code_type_of(v);
+         job_of(l).code_type = code_type_named(v);
      }},
-    {"data", 'd', "DATA", false, "the data of the barcode that --code names, as it is",
+    {"data", 'd', "DATA", false, "the data of that barcode, as it is",
      [](CommandLine &l, const char *v) {
          job_of(l).data = v;
          job_of(l).data_given = true;
      }},
     {"height", 0, "N", false, "with --code: the bar height in pixels (default 50)",
      [](CommandLine &l, const char *v) {
-         if (!parse_number(v))
-             throw UsageError{"--height: " + shown(v) + " is not a number"};
+         // A height of 0 or less draws no bars at all: no barcode, which no one asks for.
+         const auto n = parse_number(v);
+         if (!n || !(*n > 0))
+             throw UsageError{"--height: " + shown(v) + " is not a number above 0"};
          job_of(l).height = v;
      }},
     {"no-text", 0, "", false, "with --code: no human-readable line under the bars",
      [](CommandLine &l, const char *) { job_of(l).text = false; }},
-    {"no-check", 0, "", false, "with --code: the data as given, no check character added",
+    {"no-check", 0, "", false, "with --code: no check character added",
      [](CommandLine &l, const char *) { job_of(l).check = false; }},
-    {"echo", 0, "", false, "with --code: the echo file beside the picture (FILE.txt)",
+    {"echo", 0, "", false, "with --code: the echo file FILE.txt beside the picture",
      [](CommandLine &l, const char *) { job_of(l).echo = true; }},
     {"clipboard", 0, "", false, "with --code: the picture to the clipboard",
      [](CommandLine &l, const char *) { job_of(l).clipboard = true; }},
     {"output", 'o', "FILE", true,
-     "with --code: the picture file, named with its extension (.bmp,\n"
-     ".png, .svg or .zpl), which chooses the format; - for standard output\n"
-     "(the default when that is no terminal)",
+     "with --code: the picture file; its extension (.bmp, .png,\n"
+     ".svg, .zpl) is its format; - for standard output",
      [](CommandLine &l, const char *v) { job_of(l).output = v; }},
-    {"strict", 0, "", false,
-     "refuse data that the code type cannot carry (without it: a\n"
-     "warning, and a picture of what it can carry)",
+    {"strict", 0, "", false, "refuse data the code type cannot carry (else: a warning)",
      [](CommandLine &l, const char *) { l.options.strict = true; }},
-    {"scale", 0, "N", false, "draw the whole picture N times as large (1 to 20; default 1)",
+    {"scale", 0, "N", false, "the picture N times as large (1 to 20; default 1)",
      [](CommandLine &l, const char *v) {
-         l.options.scale = bounded("scale", v, 1, 20);
+         l.options.scale = bounded("scale", v, 1, max_scale);
          l.scale_given = true;
      }},
-    {"dpi", 0, "D", false,
-     "the resolution written into the picture (1 to 10000; default 96);\n"
-     "a module is N x 25.4 / D mm on a printer of D dpi",
+    {"dpi", 0, "D", false, "the resolution in the picture (1 to 10000; default 96)",
      [](CommandLine &l, const char *v) {
-         l.options.dpi = bounded("dpi", v, 1, 10000);
+         l.options.dpi = bounded("dpi", v, 1, max_dpi);
          l.options.physical = true;
      }},
-    {"module", 0, "MM", false,
-     "the module (the narrow element) in millimetres: drawn at the whole\n"
-     "number of dots at --dpi nearest it (not with --scale)",
+    {"module", 0, "MM", false, "the module in millimetres at --dpi (not with --scale)",
      [](CommandLine &l, const char *v) {
          l.options.module = module_named(v);
          l.options.physical = true;
      }},
-    {"bwr", 0, "DOTS", false,
-     "bar-width reduction: every bar DOTS dots narrower and the space\n"
-     "after it as much wider (0 to 100; default 0)",
+    {"bwr", 0, "DOTS", false, "bars DOTS dots narrower, spaces as much wider (0 to 100)",
      [](CommandLine &l, const char *v) { l.options.bwr = bounded("bwr", v, 0, 100); }},
-    {"verify", 0, "", false,
-     "read the picture back before it is handed out: a picture that does\n"
-     "not read as the data fails the job (65)",
+    {"verify", 0, "", false, "read the picture back: not the data fails the job (65)",
      [](CommandLine &l, const char *) { l.options.verify = true; }},
-    {"verbose", 'v', "", false,
-     "one line a job on stderr: the module in dots and millimetres and\n"
-     "the symbol's size",
+    {"verbose", 'v', "", false, "one line a job on stderr: the module and the symbol's size",
      [](CommandLine &l, const char *) { l.options.verbose = true; }},
-    {"format", 0, "F", false, "the picture file's format: bmp, png, svg or zpl (default bmp)",
+    {"format", 0, "F", false, "the picture's format: bmp, png, svg or zpl (default bmp)",
      [](CommandLine &l, const char *v) {
          l.options.format = format_named(v);
          l.format_given = true;
      },
      "bmp png svg zpl"},
-    {"bearer-frame", 0, "", false,
-     "ITF-14 (code type 6): the bearer bars as a frame round the symbol,\n"
-     "not only above and below it",
+    {"bearer-frame", 0, "", false, "ITF-14: the bearer bars as a frame round the symbol",
      [](CommandLine &l, const char *) { l.options.bearer_frame = true; }},
-    {"stdout", 0, "", false,
-     "write the picture to standard output instead of a file (not with\n"
-     "out_sw 1 nor --batch; BMP and PNG not to a terminal)",
+    {"ecc", 0, "LEVEL", false, "QR Code: error correction L, M (default), Q or H",
+     [](CommandLine &l, const char *v) {
+         const std::string_view s(v);
+         if (s.size() != 1 || std::string_view("LMQHlmqh").find(s[0]) == std::string_view::npos)
+             throw UsageError{"--ecc: " + shown(s) + " is not L, M, Q or H"};
+         l.options.matrix.ecc = char(std::toupper(static_cast<unsigned char>(s[0])));
+     },
+     "L M Q H"},
+    {"min-version", 0, "N", false, "QR Code: the smallest version, 1 to 40 (Micro QR 1 to 4)",
+     [](CommandLine &l, const char *v) {
+         l.options.matrix.min_version = bounded("min-version", v, 1, 40);
+     }},
+    {"mask", 0, "N", false, "QR Code: mask 0 to 7 (Micro QR 0 to 3); default the best",
+     [](CommandLine &l, const char *v) { l.options.matrix.mask = bounded("mask", v, 0, 7); }},
+    {"no-kanji", 0, "", false, "QR Code: no Kanji mode; Japanese text as Shift_JIS bytes",
+     [](CommandLine &l, const char *) { l.options.matrix.kanji = false; }},
+    {"eci", 0, "N", false, "QR Code: write ECI N (0 to 999999), not the one it needs",
+     [](CommandLine &l, const char *v) { l.options.matrix.eci = bounded("eci", v, 0, 999999); }},
+    {"stdout", 0, "", false, "the picture to standard output instead of a file",
      [](CommandLine &l, const char *) { l.options.to_stdout = true; }},
     {"batch", 0, "FILE", true, "run one job a line of FILE (- for standard input)",
      [](CommandLine &l, const char *v) { l.options.batch_file = v; }},
-    {"jobs", 'j', "N", false,
-     "run a batch on N workers (1 to 64; default 4, or the cores when\n"
-     "fewer); -j 1 runs it in order on one thread",
+    {"jobs", 'j', "N", false, "a batch on N workers (1 to 64; default 4); 1: in order",
      [](CommandLine &l, const char *v) { l.options.jobs = bounded("jobs", v, 1, 64); }},
     {"help", 'h', "", false, "show this help",
      [](CommandLine &l, const char *) { l.only = CommandLine::Only::help; }},
     {"version", 'V', "", false, "show the version",
      [](CommandLine &l, const char *) { l.only = CommandLine::Only::version; }},
+    {"list", 0, "", false, "list the code types that --code takes",
+     [](CommandLine &l, const char *) { l.only = CommandLine::Only::list; }},
 };
 
 // getopt_long's code for an entry: its short letter, or a number past every character.
@@ -244,13 +333,22 @@ void check_command_job(const CommandLine &line) {
                          "barcode given with --code and --data (try --help)"};
     if (job.code.empty())
         throw UsageError{"--data needs --code TYPE (try --help)"};
-    if (!job.data_given)
+    if (!o.batch_file.empty()) {
+        // One datum a line of the batch, each to a file numbered after its line.
+        if (job.data_given)
+            throw UsageError{"--code with --batch takes the data from the batch's lines: not "
+                             "--data as well"};
+        if (job.clipboard)
+            throw UsageError{"--clipboard holds one picture: not with --batch"};
+        if (job.output.find('~') == std::string::npos || job.output == "-")
+            throw UsageError{"--code with --batch needs -o with ~ for the line number "
+                             "(-o 'out/~~~~.png', say)"};
+    } else if (!job.data_given) {
         throw UsageError{"--code needs --data DATA (try --help)"};
+    }
     if (!o.parameter_file.empty())
         throw UsageError{"--code and --data take the place of a parameter file, not beside " +
                          shown(o.parameter_file)};
-    if (!o.batch_file.empty())
-        throw UsageError{"--code and --data draw one barcode: not with --batch"};
     if (job.clipboard && (!job.output.empty() || o.to_stdout))
         throw UsageError{"--clipboard takes the picture: not with -o or --stdout"};
     if (job.clipboard && job.echo)
@@ -261,9 +359,7 @@ void check_command_job(const CommandLine &line) {
         throw UsageError{"--echo writes FILE.txt beside the picture: it needs -o FILE"};
     if (job.output.empty() || job.output == "-")
         return;
-    const size_t dot = job.output.rfind('.');
-    const std::string_view extension =
-        dot == std::string::npos ? std::string_view() : std::string_view(job.output).substr(dot);
+    const std::string extension = extension_of(job.output);
     if (line.format_given && extension != picture_extension(o.format))
         throw UsageError{"-o " + shown(job.output) + " and --format " +
                          std::string(picture_extension(o.format).substr(1)) +
@@ -353,10 +449,11 @@ void apply_option(CommandLine &line, std::string_view name, const char *value) {
     e.apply(changed, value);
     // Told by what the option does, so that every option of the table is judged alike: the
     // library's caller takes the picture, so no option may put it anywhere else or replace the
-    // job with another run.
+    // job with another run. An option that names a file is the command line's whatever the
+    // name, even an empty one, which changes nothing here.
     const Options &o = changed.options;
     const CommandJob *job = changed.job ? &*changed.job : nullptr;
-    if (changed.only != CommandLine::Only::run || o.to_stdout || !o.batch_file.empty() ||
+    if (e.file || changed.only != CommandLine::Only::run || o.to_stdout || !o.batch_file.empty() ||
         (job && (job->echo || job->clipboard || !job->output.empty())))
         throw UsageError{"--" + std::string(e.name) +
                          " is the command line's: the library hands the picture to its caller"};
@@ -395,10 +492,9 @@ std::string options_help() {
         constexpr size_t column = 22;
         std::string code_help;
         if (e.name == "code") {
-            code_help =
-                wrapped(std::string(e.help) + " " + code_names() + " (or the code_type, 0 to " +
-                            std::to_string(symbologies().size() - 1) + ")",
-                        60);
+            code_help = wrapped(std::string(e.help) + " " + code_names() + " (or 0 to " +
+                                    std::to_string(symbologies().size() - 1) + "; --list)",
+                                58);
         }
         std::string_view help = code_help.empty() ? e.help : code_help;
         const bool own_line = left.size() + 2 > column;
@@ -443,6 +539,12 @@ std::string bash_completion() {
            "_barpic() {\n"
            "    local cur=${COMP_WORDS[COMP_CWORD]}\n"
            "    local prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+           "    # bash splits --code=TYPE at \"=\": the option is the word before it.\n"
+           "    if [[ $cur == = ]]; then\n"
+           "        cur=\n"
+           "    elif [[ $prev == = ]]; then\n"
+           "        prev=${COMP_WORDS[COMP_CWORD-2]}\n"
+           "    fi\n"
            "    case $prev in\n" +
            choices +
            "    esac\n"
@@ -467,6 +569,66 @@ std::vector<std::string> option_names() {
     return out;
 }
 
+namespace {
+
+// Data as a diagnostic shows it: quoted, and cut short past 40 characters.
+std::string data_shown(std::string_view data) {
+    const Chars chars(data);
+    return "\"" + escaped(chars.sub(0, 40), chars.utf8()) + (chars.count() > 40 ? "...\"" : "\"");
+}
+
+// `open`, 2 to 4 digits and `close` at s[i], an AI as either notation marks it: the number of
+// digits, else 0.
+size_t ai_marked(std::string_view s, size_t i, char open, char close) {
+    if (i >= s.size() || s[i] != open)
+        return 0;
+    size_t n = 0;
+    while (i + 1 + n < s.size() && n < 4 && s[i + 1 + n] >= '0' && s[i + 1 + n] <= '9')
+        ++n;
+    return n >= 2 && i + 1 + n < s.size() && s[i + 1 + n] == close ? n : 0;
+}
+
+} // namespace
+
+std::string gs1_parentheses(std::string_view data) {
+    if (!ai_marked(data, 0, '[', ']'))
+        return std::string(data);
+    std::string out;
+    for (size_t i = 0; i < data.size();) {
+        const char c = data[i];
+        if (c == '\\' && i + 1 < data.size() &&
+            std::string_view("()[]\\").find(data[i + 1]) != std::string_view::npos) {
+            // An escaped bracket is a bracket of the value, which parentheses leave as data;
+            // the other escapes mean the same in both notations.
+            if (data[i + 1] != '[' && data[i + 1] != ']')
+                out += c;
+            out += data[i + 1];
+            i += 2;
+        } else if (const size_t n = ai_marked(data, i, '[', ']')) {
+            out += "(" + std::string(data.substr(i + 1, n)) + ")";
+            i += n + 2;
+        } else {
+            // A "(12)" of a value would read as an AI in parentheses.
+            if (ai_marked(data, i, '(', ')'))
+                out += '\\';
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string numbered(std::string_view pattern, size_t number) {
+    const size_t first = pattern.find('~');
+    if (first == std::string_view::npos)
+        return std::string(pattern);
+    const size_t end = std::min(pattern.find_first_not_of('~', first), pattern.size());
+    std::string digits = std::to_string(number);
+    if (digits.size() < end - first)
+        digits.insert(0, end - first - digits.size(), '0');
+    return std::string(pattern.substr(0, first)) + digits + std::string(pattern.substr(end));
+}
+
 void fill_command_job(const CommandJob &job, BarJob &bar_job) {
     // The fields as a parameter file gives them, each named after its option in diagnostics.
     auto field = [](std::string text, const char *origin) {
@@ -478,13 +640,41 @@ void fill_command_job(const CommandJob &job, BarJob &bar_job) {
     bar_job.bar_height =
         field(job.height.empty() ? std::string(default_bar_height) : job.height, "--height");
     bar_job.text_sw = field(job.text ? "0" : "1", "--no-text");
-    bar_job.chk_sw = field(job.check ? "0" : "1", "--no-check");
+    // What people at a shell write, in the form the code type's rules read, told as findings.
+    Findings findings;
+    std::string data = job.data;
+    if (job.code_type == 0 &&
+        std::any_of(data.begin(), data.end(), [](char c) { return c >= 'a' && c <= 'z'; })) {
+        std::string upper = data;
+        for (char &c : upper)
+            c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        findings.add("--data " + data_shown(data) +
+                         ": Code 39 has no lower-case letters (A-Z, 0-9, space and - . $ / + % "
+                         "only)",
+                     "drawn upper-cased, as " + data_shown(upper));
+        data = std::move(upper);
+    }
+    if (job.code_type == 5)
+        data = gs1_parentheses(data);
+    if (job.code_type == 7 && data.substr(0, 4) == "[91]")
+        data.replace(0, 4, "(91)");
+    note(bar_job, findings);
+    // A JAN of 13 or 8 digits carries its check digit, which is checked, not extended: the
+    // rule of every other EAN tool. BAR.TXT's chk_sw 0 adds one to any length, so such a JAN
+    // goes in as chk_sw 1, which checks the last digit. ITF-14 and the payment symbol already
+    // check a whole one under chk_sw 0.
+    const size_t count = Chars(data).count();
+    const bool whole_jan =
+        job.code_type == 2 && (count == size_t(ean13_digits) || count == size_t(ean8_digits));
+    bar_job.chk_sw = field(job.check && !whole_jan ? "0" : "1", "--no-check");
     bar_job.file_sw = field(job.echo ? "0" : "1", "--echo");
     bar_job.out_sw = field(job.clipboard ? "1" : "0", "--clipboard");
     const bool file = !job.clipboard && !job.output.empty() && job.output != "-";
     bar_job.out_name = file ? job.output.substr(0, job.output.size() - 4) : std::string();
+    if (file)
+        bar_job.picture_extension = job.output.substr(job.output.size() - 4);
     bar_job.out_name_origin = "-o";
-    bar_job.bar_data = job.data;
+    bar_job.bar_data = std::move(data);
     bar_job.bar_data_origin = "--data";
     bar_job.h_width = 1;
     bar_job.f_width = 3;
@@ -493,14 +683,17 @@ void fill_command_job(const CommandJob &job, BarJob &bar_job) {
 Options command_job_options(const CommandJob &job, Options options, bool output_is_terminal) {
     if (job.clipboard)
         return options;
+    // A terminal takes text pictures only: -o - is offered where it would work.
+    const bool text = options.format == PictureFormat::svg || options.format == PictureFormat::zpl;
     if (job.output.empty() && !options.to_stdout && output_is_terminal)
-        throw UsageError{"standard output is a terminal: give -o FILE (label.png, say) for the "
-                         "picture, or -o - to write it there all the same"};
+        throw UsageError{std::string("standard output is a terminal: give -o FILE (label.png, "
+                                     "say) for the picture") +
+                         (text ? ", or -o - to write it there all the same" : "")};
     if (job.output.empty() || job.output == "-") {
         options.to_stdout = true;
         return options;
     }
-    const std::string_view extension = std::string_view(job.output).substr(job.output.size() - 4);
+    const std::string extension = extension_of(job.output);
     options.format = extension == ".png"   ? PictureFormat::png
                      : extension == ".svg" ? PictureFormat::svg
                      : extension == ".zpl" ? PictureFormat::zpl

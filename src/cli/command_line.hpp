@@ -30,11 +30,19 @@ struct CommandJob {
     std::string output;     // -o: a picture file with its extension, "-" or empty
 };
 
+// The code type that --code's value names: its number, or a name of the table of symbologies in
+// any case, with or without hyphens, blanks and underscores ("EAN-13", "code 39"), or one of its
+// other names. Throws UsageError naming the nearest name for a typo.
+int code_type_named(std::string_view text);
+
+// The code types for --list: a line each, number, name, title and the other names.
+std::string code_types_list();
+
 // The bar height of a job given by options without --height.
 inline constexpr std::string_view default_bar_height = "50";
 
 struct CommandLine {
-    enum class Only { run, help, version };
+    enum class Only { run, help, version, list };
     Only only = Only::run;
     Options options;
     bool format_given = false;     // --format, which -o's extension must then agree with
@@ -69,6 +77,16 @@ std::vector<std::string> option_names();
 // The bash completion script: the options, the values of those that take a few, files for the
 // rest. The build writes it out (cmake/bash_completion.cpp).
 std::string bash_completion();
+
+// GS1 element strings in the bracket notation ("[01]04912345123459[10]AB12", where the data
+// starts with an AI in brackets) in the parentheses that the GS1-128 encoder reads; other data
+// as it is. "\[" and "\]" are brackets of a value; a "(" of a value that would read as an AI
+// is escaped.
+std::string gs1_parentheses(std::string_view data);
+
+// -o's pattern for a batch of data lines with its first run of "~" replaced by the line's
+// number, zero-filled to the run's width: "out/~~~~.png" and 12 give "out/0012.png".
+std::string numbered(std::string_view pattern, size_t number);
 
 // The job's fields and the options it runs with, as a parameter file holding the same job would
 // give them. `output_is_terminal` says where a job without -o goes. Throws UsageError.

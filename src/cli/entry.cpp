@@ -4,6 +4,7 @@
 #include "cli/command_line.hpp"
 #include "job/batch.hpp"
 #include "job/run.hpp"
+#include "serve/serve.hpp"
 #include "symbology/symbologies.hpp"
 
 #include <cerrno>
@@ -20,18 +21,19 @@ namespace barpic {
 
 namespace {
 
+// At most 80 columns, and short: the man page holds the rest.
 constexpr std::string_view usage_head = R"(Usage: barpic --code TYPE --data DATA [-o FILE] [OPTIONS]
        barpic [OPTIONS] [FILE]
        barpic --batch JOBS [OPTIONS]
-Draws a barcode (Code 39, NW-7, JAN EAN-13/EAN-8, ITF, Code 128, GS1-128, ITF-14 or the
-convenience-store payment symbol) as a picture, BMP, PNG, SVG or ZPL:
+       barpic serve [--listen ADDR:PORT]... [OPTIONS]  (barpic serve --help)
+Draws a barcode as a picture, BMP, PNG, SVG or ZPL (code types: barpic --list).
   barpic --code jan --data 490123456789 -o label.png
-draws label.png, an EAN-13 with its text line; without -o the picture goes to standard
-output.
+draws label.png, an EAN-13 with its text line; without -o the picture goes to
+standard output.
 
-Without --code, barpic reads BAR.TXT in the current folder (or FILE; - for standard input)
-and draws the barcode it describes as OUT_NAME.bmp (.png, .svg with --format), on standard
-output, or on the clipboard.
+Without --code, barpic reads BAR.TXT in the current folder (or FILE; - for
+standard input) and draws the barcode it describes as OUT_NAME.bmp (.png, .svg
+or .zpl with --format), on standard output, or on the clipboard.
 
 BAR.TXT holds eight fields, separated by commas or line ends:
 )";
@@ -44,17 +46,12 @@ constexpr std::string_view usage_fields = R"(  2 bar_height   bar length in pixe
   6 out_sw       1: the picture to the clipboard; anything else: to the file
   7 out_name     output path without extension
   8 bar_data     the data; quote it to keep leading zeros
-Example: "2,50,0,0,1,0,label,490123456789" draws label.bmp, an EAN-13 with its text line.
-More: "4,50,0,1,1,0,label,Ab-123456" (Code 128; its check character is always drawn),
-"5,50,0,0,1,0,label,(01)0491234512345(17)271231(10)AB12" (GS1-128, check digit added),
-"6,60,0,0,1,0,label,1061414100041" (ITF-14, check digit added, bearer bars),
-"7,120,0,0,1,0,label,(91)123456-000000000000000000001-0-261231-0-012345" with --dpi 300
-(the payment symbol, check digit added; at most 60 mm wide, bars at least 10 mm).
+Example: "2,50,0,0,1,0,label,490123456789" draws label.bmp, an EAN-13.
 
 Options:
 )";
 
-// Field 1 of BAR.TXT: every code type with its title, in lines of at most 89 characters under
+// Field 1 of BAR.TXT: every code type with its title, in lines of at most 80 characters under
 // the field's column.
 std::string code_types_help() {
     const std::string indent(17, ' ');
@@ -64,7 +61,7 @@ std::string code_types_help() {
     for (size_t i = 0; i < all.size(); ++i) {
         std::string item = std::to_string(all[i].number) + " " + std::string(all[i].title);
         item += i + 1 < all.size() ? "," : "";
-        if (i > 0 && line + 1 + item.size() > 89) {
+        if (i > 0 && line + 1 + item.size() > 80) {
             out += "\n" + indent;
             line = indent.size();
         } else if (i > 0) {
@@ -80,16 +77,12 @@ std::string code_types_help() {
 constexpr std::string_view usage_tail =
     R"(Options stand anywhere on the line, before or after FILE; -- ends them.
 
-Data that the code type cannot carry is drawn all the same, with a warning: a JAN with a
-letter is drawn with 0 in its place, which scans as another number. --strict refuses it.
+Data that the code type cannot carry is drawn all the same, with a warning.
 
 Exit status:
   0   done
-  64  bad command line (also --stdout with out_sw 1, a bitmap for a terminal, or a --bwr
-      that leaves a bar no dot)
-  65  BAR.TXT (or FILE) too short, or a value unusable (not a number, unknown code type,
-      picture too large, data refused by --strict), or a picture that --verify did not
-      read as the data
+  64  bad command line
+  65  a value or the data unusable, or refused by --strict or --verify
   66  BAR.TXT not found (or FILE)
   69  no clipboard or no font available
   70  internal error, or out of memory
@@ -133,13 +126,29 @@ int run_jobs(const CommandLine &line, std::ostream &err, const MakeServices &mak
                 return WorkerServices::Own{std::move(s.files), std::move(s.text)};
             },
             signals.get()};
-        return run_batch(services, line.options, own);
+        if (!line.job)
+            return run_batch(services, line.options, own);
+        // --code with a batch of data lines: each line the data of one job of the options.
+        Options asked = line.options;
+        if (!line.format_given)
+            asked.format = PictureFormat::png;
+        const Options options = command_job_options(*line.job, asked, false);
+        return run_batch(services, options, own, [&](BarJob &bar_job, const BatchLine &l) {
+            CommandJob job = *line.job;
+            job.data = std::string(l.bytes);
+            job.output = numbered(job.output, l.number);
+            fill_command_job(job, bar_job);
+        });
     }
     if (!line.job)
         return run_job(services, line.options);
     const CommandJob &job = *line.job;
-    const Options options =
-        command_job_options(job, line.options, services.streams.output_is_terminal());
+    Options asked = line.options;
+    // A picture on standard output has no name to tell its format: PNG, which every viewer
+    // takes, unless --format says otherwise (a file's extension says it for a file).
+    if (!line.format_given)
+        asked.format = PictureFormat::png;
+    const Options options = command_job_options(job, asked, services.streams.output_is_terminal());
     return run_job(services, options, [&](BarJob &bar_job) { fill_command_job(job, bar_job); });
 }
 
@@ -181,6 +190,10 @@ OwnedServices make_system_services(std::ostream &diagnostics) {
 int run_command_line(int argc, char **argv, std::ostream &out, std::ostream &err,
                      const MakeServices &make) noexcept {
     try {
+        // The server is a command of its own, with options of its own; a parameter file named
+        // serve is ./serve.
+        if (argc > 1 && std::string_view(argv[1]) == "serve")
+            return run_serve(argc - 1, argv + 1, out, err);
         CommandLine line;
         try {
             line = parse_command_line(argc, argv);
@@ -193,6 +206,8 @@ int run_command_line(int argc, char **argv, std::ostream &out, std::ostream &err
                              options_help() + std::string(usage_tail));
         if (line.only == CommandLine::Only::version)
             return print(out, err, version_text);
+        if (line.only == CommandLine::Only::list)
+            return print(out, err, code_types_list());
         try {
             return run(line, err, make);
         } catch (const UsageError &e) {

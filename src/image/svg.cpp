@@ -87,8 +87,9 @@ void bar_rects(std::string &out, const Symbol &symbol, int width, int height, do
     int end = 0;   // one past its last column
     Run rows = {0, 0};
     auto close = [&] {
+        // A bar that reaches the frame's right edge keeps its width, as in the bitmap.
         if (rows.second > rows.first)
-            rect(out, first, end - first, rows, reduction);
+            rect(out, first, end - first, rows, end < width ? reduction : 0);
         rows = {0, 0};
     };
     for (const Element &e : symbol.elements) {

@@ -2,6 +2,7 @@
 
 #include "base/run_error.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -71,36 +72,40 @@ void check_zpl_size(const Picture &picture) {
         std::to_string(picture.width()) + " x " + std::to_string(picture.height()) + " pixels";
     if (field == 0)
         throw RunError(Fault::bad_value, "the picture is " + size + ", no ZPL graphic field");
-    if (field > zpl_max_field_bytes)
-        throw RunError(Fault::bad_value, "the picture is " + size + ", a ZPL graphic field of " +
-                                             std::to_string(field) + " bytes (at most " +
-                                             std::to_string(zpl_max_field_bytes) + ")");
 }
 
 std::string zpl_bytes(const Picture &picture) {
     check_zpl_size(picture);
-    const int64_t field = zpl_field_bytes(picture);
     const size_t row_bytes = size_t((picture.width() + 7) / 8);
+    // A row is at most 4096 bytes (32767 dots), so a band holds 24 rows at least.
+    const int band_rows = int(zpl_max_field_bytes / int64_t(row_bytes));
     std::string out = "^XA\n^PW" + std::to_string(picture.width()) + "\n^LL" +
-                      std::to_string(picture.height()) + "\n^FO0,0^GFA," + std::to_string(field) +
-                      "," + std::to_string(field) + "," + std::to_string(row_bytes) + ",\n";
+                      std::to_string(picture.height()) + "\n";
     std::vector<uint8_t> row(row_bytes);
     std::vector<uint8_t> previous;
     const int tail = picture.width() & 7;
-    for (int y = 0; y < picture.height(); ++y) {
-        std::memcpy(row.data(), picture.row(y), row_bytes);
-        // Dots past the width are not printed; 0 keeps them white whatever the picture holds.
-        if (tail != 0)
-            row.back() &= uint8_t(0xFF00 >> tail);
-        // ":" repeats the row before; never first, where it would start a B64 or Z64 field.
-        if (y > 0 && row == previous)
-            out += ':';
-        else
-            put_row(out, row);
-        out += '\n';
-        previous = row;
+    for (int top = 0; top < picture.height(); top += band_rows) {
+        const int end = std::min(picture.height(), top + band_rows);
+        const std::string field = std::to_string(int64_t(end - top) * int64_t(row_bytes));
+        out += "^FO0," + std::to_string(top) + "^GFA," + field + "," + field + "," +
+               std::to_string(row_bytes) + ",\n";
+        for (int y = top; y < end; ++y) {
+            std::memcpy(row.data(), picture.row(y), row_bytes);
+            // Dots past the width are not printed; 0 keeps them white whatever the picture holds.
+            if (tail != 0)
+                row.back() &= uint8_t(0xFF00 >> tail);
+            // ":" repeats the row before; never first in a field, where it would start a B64 or
+            // Z64 field.
+            if (y > top && row == previous)
+                out += ':';
+            else
+                put_row(out, row);
+            out += '\n';
+            previous = row;
+        }
+        out += "^FS\n";
     }
-    out += "^FS\n^XZ\n";
+    out += "^XZ\n";
     return out;
 }
 

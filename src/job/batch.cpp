@@ -13,6 +13,7 @@
 #include <mutex>
 #include <new>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 namespace barpic {
@@ -39,8 +40,16 @@ struct LineResult {
     std::string text;
 };
 
+// The job's fields from its line: as the batch's reader has them, else as BAR.TXT's eight.
+void read_fields(BarJob &job, const BatchLine &line, const ReadLine &read_line) {
+    if (read_line)
+        read_line(job, line);
+    else
+        data_read(job, line.bytes, true, "");
+}
+
 LineResult run_line(const BatchLine &line, const std::string &where, Services &services,
-                    const Options &options) {
+                    const Options &options, const ReadLine &read_line) {
     BarJob job;
     job.strict = options.strict;
     job.scale = options.scale;
@@ -50,7 +59,7 @@ LineResult run_line(const BatchLine &line, const std::string &where, Services &s
     std::string failure;
     try {
         Main(job, services, options, [&](BarJob &read_job) {
-            data_read(read_job, line.bytes, true, "");
+            read_fields(read_job, line, read_line);
             if (read_job.out_sw == 1)
                 throw RunError(Fault::bad_value,
                                read_job.out_sw.origin +
@@ -91,11 +100,11 @@ void report(const LineResult &result, std::ostream &diagnostics, Progress &progr
 // Jobs that write the same file must run in line order, so they go to one worker: the one
 // chosen by the key of the file that the output name reaches, which two names of one file share
 // however they are spelled. A line that names no output goes anywhere.
-size_t worker_of(const BatchLine &line, size_t workers, FileOps &files) {
+size_t worker_of(const BatchLine &line, size_t workers, FileOps &files, const ReadLine &read_line) {
     BarJob job;
     std::string key;
     try {
-        data_read(job, line.bytes, true, "");
+        read_fields(job, line, read_line);
         key = files.file_key(job.out_name);
     } catch (...) {
         return line.number % workers;
@@ -113,18 +122,33 @@ size_t worker_of(const BatchLine &line, size_t workers, FileOps &files) {
 class Workers {
 public:
     Workers(size_t count, Services &services, const Options &options, const WorkerServices &own,
-            const std::vector<BatchLine> &lines, const std::string &name)
-        : services_(services), options_(options), lines_(lines), name_(name),
+            const std::vector<BatchLine> &lines, const std::string &name, const ReadLine &read_line)
+        : services_(services), options_(options), read_line_(read_line), lines_(lines), name_(name),
           results_(lines.size()), queues_(count) {
         for (size_t i = 0; i < count; ++i)
             own_.push_back(own.make());
     }
 
+    // Starts the workers that the system lets start (a memory limit may allow fewer than
+    // asked) and returns their number; the jobs go to those alone. `why` gets the system's
+    // reason when one could not be started.
+    size_t start(std::string &why) {
+        threads_.reserve(queues_.size());
+        for (size_t i = 0; i < queues_.size(); ++i) {
+            try {
+                threads_.emplace_back([this, i] { work(i); });
+            } catch (const std::system_error &e) {
+                why = e.code().message();
+                break;
+            }
+        }
+        active_ = threads_.size();
+        return active_;
+    }
+
     // The status of the first job that failed. A signal that ends a run stops handing out jobs;
     // signal() then says which, once every worker has ended.
     int run(Progress &progress, EndingSignals *signals) {
-        for (size_t i = 0; i < queues_.size(); ++i)
-            threads_.emplace_back([this, i] { work(i); });
         // Handed out in pieces, so that the workers start at once.
         size_t handed = 0;
         int first_failure = status::ok;
@@ -136,8 +160,8 @@ public:
             if (handed < lines_.size()) {
                 std::vector<std::pair<size_t, size_t>> piece;
                 for (size_t end = std::min(lines_.size(), handed + 64); handed < end; ++handed)
-                    piece.emplace_back(worker_of(lines_[handed], queues_.size(), services_.files),
-                                       handed);
+                    piece.emplace_back(
+                        worker_of(lines_[handed], active_, services_.files, read_line_), handed);
                 std::lock_guard lock(mutex_);
                 for (const auto &[worker, index] : piece)
                     queues_[worker].items.push_back(index);
@@ -231,7 +255,7 @@ private:
             try {
                 const BatchLine &line = lines_[index];
                 result = run_line(line, name_ + ":" + std::to_string(line.number) + ": ", services,
-                                  options_);
+                                  options_, read_line_);
             } catch (...) {
                 result = {status::software, "barpic: " + name_ + ":" +
                                                 std::to_string(lines_[index].number) +
@@ -260,6 +284,7 @@ private:
 
     Services &services_;
     const Options &options_;
+    const ReadLine &read_line_;
     const std::vector<BatchLine> &lines_;
     const std::string &name_;
     std::vector<WorkerServices::Own> own_;
@@ -271,6 +296,7 @@ private:
     std::atomic<bool> stopping_ = false; // read between jobs without the lock
     std::condition_variable done_;
     std::vector<std::thread> threads_;
+    size_t active_ = 0; // the workers started, the first of the queues
     int signal_ = 0;
 };
 
@@ -350,7 +376,8 @@ void Progress::clear() {
     drawn_width_ = 0;
 }
 
-int run_batch(Services &services, const Options &options, const WorkerServices &own) {
+int run_batch(Services &services, const Options &options, const WorkerServices &own,
+              const ReadLine &read_line) {
     const std::string &path = options.batch_file;
     const bool input = path == "-";
     FileOps::ReadResult file;
@@ -385,22 +412,36 @@ int run_batch(Services &services, const Options &options, const WorkerServices &
         // start with this thread's mask, and taken by this thread alone.
         const SignalsHeld held(own.signals);
         int signal = 0;
+        size_t started = 0;
         {
-            Workers pool(workers, services, options, own, lines, name);
-            first_failure = pool.run(progress, own.signals);
-            signal = pool.signal();
-            if (signal == 0)
-                pool.save_text();
+            Workers pool(workers, services, options, own, lines, name, read_line);
+            std::string why;
+            started = pool.start(why);
+            if (started < workers)
+                services.diagnostics
+                    << "barpic: warning: " << workers - started << " of " << workers
+                    << " workers could not be started (" << why << "); "
+                    << (started == 0 ? std::string("the jobs run in order on one thread")
+                                     : "the jobs run on " + std::to_string(started))
+                    << '\n';
+            if (started > 0) {
+                first_failure = pool.run(progress, own.signals);
+                signal = pool.signal();
+                if (signal == 0)
+                    pool.save_text();
+            }
         }
-        progress.clear();
-        services.diagnostics.flush();
-        if (signal != 0)
-            own.signals->end_by(signal);
-        return first_failure;
+        if (started > 0) {
+            progress.clear();
+            services.diagnostics.flush();
+            if (signal != 0)
+                own.signals->end_by(signal);
+            return first_failure;
+        }
     }
     for (const BatchLine &line : lines) {
-        const LineResult result =
-            run_line(line, name + ":" + std::to_string(line.number) + ": ", services, options);
+        const LineResult result = run_line(line, name + ":" + std::to_string(line.number) + ": ",
+                                           services, options, read_line);
         if (first_failure == status::ok)
             first_failure = result.status;
         report(result, services.diagnostics, progress);

@@ -66,6 +66,10 @@ struct WorkerServices {
 // naming the file and the line, in line order, and the batch goes on. Returns the status of the
 // first job that failed, 0 when none did. A signal that ends a run lets the jobs in hand end and
 // then ends the run.
-int run_batch(Services &services, const Options &options, const WorkerServices &own = {});
+// `read_line` fills a job's fields from its line, on any worker; without it a line is a job's
+// eight fields, as in BAR.TXT.
+using ReadLine = std::function<void(BarJob &job, const BatchLine &line)>;
+int run_batch(Services &services, const Options &options, const WorkerServices &own = {},
+              const ReadLine &read_line = {});
 
 } // namespace barpic

@@ -1,10 +1,12 @@
 #include "job/hand_out.hpp"
 
+#include "base/geometry.hpp"
 #include "base/run_error.hpp"
 #include "image/svg.hpp"
 #include "image/zpl.hpp"
 #include "job/outputs.hpp"
 #include "raster/render.hpp"
+#include "symbology/module_size.hpp"
 #include "symbology/symbologies.hpp"
 #include "verify/bands.hpp"
 #include "verify/verify.hpp"
@@ -22,6 +24,11 @@ void check_hand_out(const BarJob &job, const Options &options) {
     if (options.to_stdout && job.out_sw == 1)
         throw RunError(Fault::usage, "--stdout: " + job.out_sw.origin +
                                          " is 1, which puts the picture on the clipboard");
+}
+
+std::string picture_name_extension(const BarJob &job, PictureFormat format) {
+    return job.picture_extension.empty() ? std::string(picture_extension(format))
+                                         : job.picture_extension;
 }
 
 std::string_view picture_extension(PictureFormat format) {
@@ -60,12 +67,28 @@ void check_bar_reduction(const Symbol &symbol, const Options &options) {
                    "--bwr " + std::to_string(options.bwr) + ": the narrowest bar is " +
                        std::to_string(narrowest * options.scale) +
                        (narrowest * options.scale == 1 ? " dot" : " dots") + " at scale " +
-                       std::to_string(options.scale) + ", which leaves none; scale " +
-                       std::to_string(least) + " or more leaves one");
+                       std::to_string(options.scale) + ", which leaves none; " +
+                       (least <= max_scale
+                            ? "scale " + std::to_string(least) + " or more leaves one"
+                            : "no scale up to " + std::to_string(max_scale) + " leaves one"));
+}
+
+// A caller's own bound on the picture (the server's, far below max_picture_side), checked
+// before anything is allocated.
+void check_picture_pixels(const Symbol &symbol, const Options &options) {
+    if (options.max_pixels <= 0)
+        return;
+    const long long width = std::max(to_pixel(symbol.width), 0) * (long long)options.scale;
+    const long long height = std::max(to_pixel(symbol.height), 0) * (long long)options.scale;
+    if (width * height > options.max_pixels)
+        throw RunError(Fault::bad_value, "the picture would be " + std::to_string(width) + " x " +
+                                             std::to_string(height) + " pixels (at most " +
+                                             std::to_string(options.max_pixels) + " in all)");
 }
 
 Drawn draw(const Symbol &symbol, const Options &options, Services &services) {
     check_bar_reduction(symbol, options);
+    check_picture_pixels(symbol, options);
     if (options.format == PictureFormat::svg) {
         check_svg_size(symbol);
         return {symbol, {}};
@@ -78,13 +101,20 @@ Drawn draw(const Symbol &symbol, const Options &options, Services &services) {
 
 // --verify: the picture read back as it will be written, or the job fails.
 void read_back(const Symbol &symbol, const Picture *raster, const BarJob &job,
-               const Options &options) {
+               const Options &options, Services &services) {
     if (!options.verify)
         return;
     const ReadAs as = find_symbology(job.code_type.to_number())->read_as;
-    const std::string failure =
-        raster ? verify_raster(*raster, symbol, options.scale, as, symbol.completed)
-               : verify_vector(symbol, options.scale, options.bwr, as, symbol.completed);
+    std::string failure;
+    if (reads_matrix(as)) {
+        // A matrix symbol is read from its modules; an SVG from the dots of its bitmap.
+        failure = raster ? verify_matrix(*raster, as, symbol.completed)
+                         : verify_matrix(render(symbol, options.scale, services.text, options.bwr),
+                                         as, symbol.completed);
+    } else {
+        failure = raster ? verify_raster(*raster, symbol, options.scale, as, symbol.completed)
+                         : verify_vector(symbol, options.scale, options.bwr, as, symbol.completed);
+    }
     if (!failure.empty())
         throw RunError(Fault::bad_value, failure);
 }
@@ -127,14 +157,14 @@ void hand_out(const Symbol &symbol, const BarJob &job, const Options &options, S
         // file was written out, and the files follow it.
         check_bar_reduction(symbol, options);
         const Picture picture = render(symbol, options.scale, services.text, options.bwr);
-        read_back(symbol, &picture, job, options);
+        read_back(symbol, &picture, job, options, services);
         outputs.finish();
         services.clipboard.put(picture, options.dpi);
     } else if (options.to_stdout) {
         // The same for standard output.
         const Drawn drawn = draw(symbol, options, services);
         read_back(symbol, options.format == PictureFormat::svg ? nullptr : &drawn.raster, job,
-                  options);
+                  options, services);
         std::string bytes;
         write(drawn, options, services, [&](const void *data, size_t size) {
             bytes.append(static_cast<const char *>(data), size);
@@ -144,9 +174,9 @@ void hand_out(const Symbol &symbol, const BarJob &job, const Options &options, S
     } else {
         const Drawn drawn = draw(symbol, options, services);
         read_back(symbol, options.format == PictureFormat::svg ? nullptr : &drawn.raster, job,
-                  options);
+                  options, services);
         StagedFile &file =
-            outputs.stage(job.out_name + std::string(picture_extension(options.format)));
+            outputs.stage(job.out_name + picture_name_extension(job, options.format));
         write(drawn, options, services,
               [&](const void *data, size_t size) { file.write(data, size); });
     }

@@ -24,6 +24,8 @@ void check_hand_out(const BarJob &job, const Options &options);
 
 // ".bmp", ".png", ".svg" or ".zpl".
 std::string_view picture_extension(PictureFormat format);
+// The extension of the job's picture file: as -o wrote it, else the format's.
+std::string picture_name_extension(const BarJob &job, PictureFormat format);
 
 // Writes the bytes of the picture file of the symbol to `out`: a BMP as it goes, the others
 // whole. Bitmaps are drawn from the symbol at the options' scale, SVG is written from it.

@@ -48,10 +48,16 @@ void read_parameters(BarJob &job, const Options &options, Services &services) {
 // Fields that draw a picture nobody can use, or files nobody sees.
 Findings job_findings(const BarJob &job, const Options &options, FileOps &files) {
     Findings out;
-    if (job.bar_height.to_number() <= 0)
+    // The bars end at the row that a single-precision bar_height rounds to: under half a row
+    // they have none. A matrix symbol has no bars: bar_height does not apply to it.
+    const Symbology *symbology = find_symbology(job.code_type.to_number());
+    const bool bars = !symbology || symbology->layout == Layout::linear;
+    const double height = job.bar_height.to_number();
+    if (bars && height < 0.5 && (height <= 0 || static_cast<float>(height) < 0.5f))
         out.add(job.bar_height.origin + ": " +
                     (job.bar_height.is_empty() ? "an empty field" : job.bar_height.str()) +
-                    " is no bar height (1 or more)",
+                    (height > 0 ? " rounds to no row of bars (1 or more)"
+                                : " is no bar height (1 or more)"),
                 job.text_sw == 0 && job.bar_height.to_number() < 0
                     ? "the picture has no bars to scan, and the text line is cut off"
                     : "the picture has no bars to scan");
@@ -99,14 +105,21 @@ std::string format_name(PictureFormat format) {
     return "BMP";
 }
 
+// A file name as a line of stderr shows it: escaped as every diagnostic escapes text, so that a
+// line end or an escape sequence in out_name cannot forge a line or move the terminal.
+std::string shown_name(const std::string &name) {
+    return escaped(name, is_valid_utf8(name));
+}
+
 // -v: the module in dots and millimetres, its share of the nominal module where the
 // application names one, and the symbol's size with its quiet zones.
 std::string sizes_drawn(const BarJob &job, const Symbol &symbol, const Options &options) {
     const int code = int(job.code_type.to_number());
     std::string line =
-        (job.out_sw == 1     ? std::string("the clipboard")
-         : options.to_stdout ? "standard output (" + format_name(options.format) + ")"
-                             : job.out_name + std::string(picture_extension(options.format))) +
+        (job.out_sw == 1 ? std::string("the clipboard")
+         : options.to_stdout
+             ? "standard output (" + format_name(options.format) + ")"
+             : shown_name(job.out_name + picture_name_extension(job, options.format))) +
         ": module " + std::to_string(options.scale) + (options.scale == 1 ? " dot, " : " dots, ") +
         mm_text(module_mm(options.scale, options.dpi)) + " at " + std::to_string(options.dpi) +
         " dpi";
@@ -156,10 +169,17 @@ void Main(BarJob &job, Services &services, const Options &asked,
     JobOutputs outputs(services.files);
     const Symbology &symbology = *find_symbology(job.code_type.to_number());
     const Encoding encoding = symbology.encode(job);
-    report(job, encoding.findings);
-    if (encoding.failure)
+    if (encoding.failure) {
+        report(job, encoding.findings);
         throw *encoding.failure;
+    }
     const Symbol symbol = lay_out(symbology, encoding.modules, job, services.text);
+    // Sizes that the application bounds, measured on the symbol at the scale drawn (--module's
+    // too), in the one report of the encoder's findings.
+    Findings findings = encoding.findings;
+    add_symbol_size_findings(findings, int(job.code_type.to_number()), symbol, options.scale,
+                             options.dpi, bar_height_name(job));
+    report(job, findings);
     if (job.file_sw == 0)
         data_write(job, outputs, symbol.completed);
     hand_out(symbol, job, options, services, outputs);
@@ -200,6 +220,7 @@ int run_job(Services &services, const Options &options, const std::function<void
     job.scale = options.scale;
     job.dpi = options.dpi;
     job.bearer_frame = options.bearer_frame;
+    job.matrix = options.matrix;
     auto flush_warnings = [&] {
         for (const auto &w : job.warnings)
             services.diagnostics << "barpic: warning: " << w << '\n';
@@ -220,8 +241,13 @@ int run_job(Services &services, const Options &options, const std::function<void
             // in.
             if (!options.parameter_file.empty())
                 services.diagnostics << "barpic: " << e.what() << '\n';
-            else
+            else {
                 services.diagnostics << "barpic: no BAR.TXT in " << current_folder_shown() << '\n';
+                // Someone at a terminal who typed barpic alone learns where to start; a caller
+                // reading the status and the lines gets them as they always were.
+                if (services.streams.error_is_terminal())
+                    services.diagnostics << "Try 'barpic --help' for more information.\n";
+            }
         } else if (e.fault == Fault::input_past_end)
             services.message_box.show(message_bad_parameters);
         else

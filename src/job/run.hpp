@@ -25,9 +25,11 @@ struct Options {
     PictureFormat format = PictureFormat::bmp; // of the picture file
     bool to_stdout = false;                    // the picture to standard output, not a file
     bool bearer_frame = false;                 // ITF-14's bearer bars all round
+    MatrixOptions matrix = {};                 // the matrix symbols' options
     std::string parameter_file = {};           // empty: BAR.TXT; "-": standard input
     std::string batch_file = {};               // one job a line; "-": standard input
     int jobs = 0;                              // the batch's workers; 0: 4, or the cores if fewer
+    long long max_pixels = 0; // the largest picture (width × height) a caller allows; 0: any
 };
 
 // The two messages, shown whole.

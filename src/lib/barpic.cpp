@@ -6,7 +6,9 @@
 
 #include "base/run_error.hpp"
 #include "cli/command_line.hpp"
+#include "job/param_file.hpp"
 #include "job/run.hpp"
+#include "lib/job_limits.hpp"
 #include "platform/services.hpp"
 #include "symbology/symbologies.hpp"
 
@@ -263,6 +265,10 @@ int draw(barpic_job &job) {
 
 } // namespace
 
+void set_picture_limit(barpic_job *job, long long pixels) {
+    job->line.options.max_pixels = pixels;
+}
+
 } // namespace barpic
 
 extern "C" {
@@ -295,7 +301,15 @@ void barpic_job_free(barpic_job *job) {
     delete job;
 }
 
+// What a call on no job gives: the status of a bad call, and nothing to read.
+namespace {
+constexpr int no_job = barpic::status::usage;
+constexpr const char *no_job_error = "barpic: no job (NULL)";
+} // namespace
+
 int barpic_job_set(barpic_job *job, const char *name, const char *value) {
+    if (!job)
+        return no_job;
     return barpic::guarded(*job, [&] {
         // On a copy, so that a refused option leaves the job as it was.
         barpic::CommandLine line = job->line;
@@ -306,7 +320,17 @@ int barpic_job_set(barpic_job *job, const char *name, const char *value) {
 }
 
 int barpic_job_set_data(barpic_job *job, const void *data, size_t size) {
+    if (!job)
+        return no_job;
     return barpic::guarded(*job, [&] {
+        if (size > 0 && !data)
+            throw barpic::UsageError{"--data: no bytes (NULL) for a size of " +
+                                     std::to_string(size)};
+        // What a parameter file can hold; data far shorter already makes a picture too wide.
+        if (size > barpic::max_parameter_bytes)
+            throw barpic::RunError(barpic::Fault::bad_value,
+                                   "--data: " + std::to_string(size) + " bytes, more than " +
+                                       std::to_string(barpic::max_parameter_bytes >> 20) + " MiB");
         barpic::CommandLine line = job->line;
         barpic::apply_option(line, "data", "");
         if (size > 0)
@@ -317,6 +341,8 @@ int barpic_job_set_data(barpic_job *job, const void *data, size_t size) {
 }
 
 int barpic_job_draw(barpic_job *job) {
+    if (!job)
+        return no_job;
     const int status = barpic::guarded(*job, [&] { return barpic::draw(*job); });
     // Refused before the run began (an option that does not go with another): the command line
     // writes the diagnostic alone.
@@ -331,6 +357,11 @@ int barpic_job_draw(barpic_job *job) {
 }
 
 const unsigned char *barpic_job_picture(const barpic_job *job, size_t *size) {
+    if (!job) {
+        if (size)
+            *size = 0;
+        return nullptr;
+    }
     if (size)
         *size = job->drawn ? job->picture.size() : 0;
     return job->drawn ? reinterpret_cast<const unsigned char *>(job->picture.data()) : nullptr;
@@ -338,28 +369,33 @@ const unsigned char *barpic_job_picture(const barpic_job *job, size_t *size) {
 
 void barpic_job_picture_size(const barpic_job *job, int *width, int *height) {
     if (width)
-        *width = job->picture_width;
+        *width = job ? job->picture_width : 0;
     if (height)
-        *height = job->picture_height;
+        *height = job ? job->picture_height : 0;
 }
 
 const char *barpic_job_error(const barpic_job *job) {
-    return job->error.c_str();
+    return job ? job->error.c_str() : no_job_error;
 }
 
 size_t barpic_job_warning_count(const barpic_job *job) {
-    return job->warnings.size();
+    return job ? job->warnings.size() : 0;
 }
 
 const char *barpic_job_warning(const barpic_job *job, size_t index) {
-    return index < job->warnings.size() ? job->warnings[index].c_str() : nullptr;
+    return job && index < job->warnings.size() ? job->warnings[index].c_str() : nullptr;
 }
 
 const char *barpic_job_diagnostics(const barpic_job *job) {
-    return job->diagnostics.c_str();
+    return job ? job->diagnostics.c_str() : no_job_error;
 }
 
 const char *barpic_job_completed(const barpic_job *job, size_t *size) {
+    if (!job) {
+        if (size)
+            *size = 0;
+        return nullptr;
+    }
     if (size)
         *size = job->drawn ? job->completed.size() : 0;
     return job->drawn ? job->completed.c_str() : nullptr;
@@ -367,23 +403,23 @@ const char *barpic_job_completed(const barpic_job *job, size_t *size) {
 
 const barpic_element *barpic_job_elements(const barpic_job *job, size_t *count) {
     if (count)
-        *count = job->elements.size();
-    return job->elements.empty() ? nullptr : job->elements.data();
+        *count = job ? job->elements.size() : 0;
+    return !job || job->elements.empty() ? nullptr : job->elements.data();
 }
 
 void barpic_job_frame(const barpic_job *job, int *width, int *height) {
     if (width)
-        *width = job->frame_width;
+        *width = job ? job->frame_width : 0;
     if (height)
-        *height = job->frame_height;
+        *height = job ? job->frame_height : 0;
 }
 
 size_t barpic_job_text_count(const barpic_job *job) {
-    return job->text.size();
+    return job ? job->text.size() : 0;
 }
 
 const char *barpic_job_text(const barpic_job *job, size_t index, int *x, int *y) {
-    if (index >= job->text.size())
+    if (!job || index >= job->text.size())
         return nullptr;
     if (x)
         *x = job->text_at[index].first;

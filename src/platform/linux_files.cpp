@@ -174,8 +174,20 @@ public:
                            "cannot read " + quoted_path(path) + ": " +
                                (S_ISDIR(st.st_mode) ? os_error(EISDIR) : "not a regular file"));
         }
-        // Opened without blocking so that a FIFO with no writer cannot hang the open; reads block.
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        // Opened without blocking, so that the look above comes before any wait. A FIFO is then
+        // read as a pipe is: from its writer, once one opens it (read before that, it would end
+        // at once with no byte, while the writer that comes later waits for ever).
+        if (S_ISFIFO(st.st_mode)) {
+            const int blocking = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            const int err = errno;
+            ::close(fd);
+            if (blocking < 0)
+                throw RunError(Fault::io_error,
+                               "cannot read " + quoted_path(path) + ": " + os_error(err));
+            fd = blocking;
+        } else {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        }
         if (const int err = read_all(fd, result.bytes, limit); err != 0) {
             ::close(fd);
             throw RunError(Fault::io_error,

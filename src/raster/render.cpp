@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -44,7 +45,9 @@ int scaled(int v, int scale) {
     return int(std::clamp((long long)v * scale, -far, far));
 }
 
-// The last `dots` pixels of every run of black pixels in the row, white.
+// The last `dots` pixels of every run of black pixels in the row, white; a run that reaches the
+// picture's right edge (ITF-14's bearer bars) keeps them: no space follows it whose width the
+// reduction would keep.
 void reduce_bars(Picture &picture, uint8_t *row, int dots) {
     for (int x = 0; x < picture.width();) {
         if (!(row[x >> 3] & (0x80 >> (x & 7)))) {
@@ -54,7 +57,7 @@ void reduce_bars(Picture &picture, uint8_t *row, int dots) {
         int end = x;
         while (end < picture.width() && (row[end >> 3] & (0x80 >> (end & 7))))
             ++end;
-        for (int k = std::max(x, end - dots); k < end; ++k)
+        for (int k = std::max(x, end - dots); k < end && end < picture.width(); ++k)
             row[k >> 3] = uint8_t(row[k >> 3] & ~(0x80 >> (k & 7)));
         x = end;
     }
@@ -107,39 +110,135 @@ void draw_bars(Picture &picture, const Symbol &symbol, int scale, int bar_reduct
     }
 }
 
+// Bits written left to right into a picture row from a bit offset on, ORed in, four bytes at a
+// time; the first bit of a byte is its highest, as a Picture keeps them.
+class BitWriter {
+public:
+    BitWriter(uint8_t *row, int x) : out_(row + (x >> 3)), count_(x & 7) {}
+    // The low `count` bits of `bits`, the highest first; count at most 32.
+    void put(uint64_t bits, int count) {
+        acc_ |= bits << (64 - count_ - count);
+        count_ += count;
+        if (count_ >= 32) {
+            const auto word = uint32_t(acc_ >> 32);
+            out_[0] |= uint8_t(word >> 24);
+            out_[1] |= uint8_t(word >> 16);
+            out_[2] |= uint8_t(word >> 8);
+            out_[3] |= uint8_t(word);
+            out_ += 4;
+            acc_ <<= 32;
+            count_ -= 32;
+        }
+    }
+    // Up to 64 bits.
+    void put_long(uint64_t bits, int count) {
+        if (count > 32) {
+            put(bits >> 32, count - 32);
+            bits &= 0xFFFFFFFFu;
+            count = 32;
+        }
+        put(bits, count);
+    }
+    void flush() {
+        for (; count_ > 0; count_ -= 8, acc_ <<= 8)
+            *out_++ |= uint8_t(acc_ >> 56);
+    }
+
+private:
+    uint8_t *out_;
+    uint64_t acc_ = 0;
+    int count_;
+};
+
+// Modules eight at a time: eight modules (bytes of 0 or 1) gathered into one byte, the first
+// module highest, and each bit widened to `scale` bits by a table of the 256 bytes; no branch on
+// a module's colour. Eight modules of up to 8 bits each are within what BitWriter::put_long
+// takes.
+constexpr int widest_byte_scale = 8;
+
+unsigned gather8(const uint8_t *modules) {
+    uint64_t eight;
+    std::memcpy(&eight, modules, 8);
+    if constexpr (std::endian::native == std::endian::big)
+        eight = __builtin_bswap64(eight);
+    // Byte i lands on bit 63 - i; no two products share a bit, so nothing carries.
+    return unsigned((eight * 0x8040201008040201u) >> 56);
+}
+
+// The 256 bytes widened to `scale` bits a bit, made once for each scale a thread draws at.
+const std::array<uint64_t, 256> &widened(int scale) {
+    thread_local std::array<uint64_t, 256> table{};
+    thread_local int made_for = 0;
+    if (made_for != scale) {
+        const uint64_t ones = (uint64_t(1) << scale) - 1;
+        for (unsigned b = 0; b < 256; ++b) {
+            uint64_t w = 0;
+            for (int bit = 7; bit >= 0; --bit)
+                w = (w << scale) | ((b >> bit) & 1 ? ones : 0);
+            table[b] = w;
+        }
+        made_for = scale;
+    }
+    return table;
+}
+
+void grid_row_by_bytes(uint8_t *row, const uint8_t *modules, int columns, int x, int scale) {
+    BitWriter out(row, x);
+    int c = 0;
+    if (scale == 1) {
+        for (; c + 8 <= columns; c += 8)
+            out.put(gather8(modules + c), 8);
+    } else {
+        const auto &table = widened(scale);
+        for (; c + 8 <= columns; c += 8)
+            out.put_long(table[gather8(modules + c)], 8 * scale);
+    }
+    for (; c < columns; ++c)
+        out.put(modules[c] ? (uint64_t(1) << scale) - 1 : 0, scale);
+    out.flush();
+}
+
 // A matrix symbol's modules: each module row built once at `scale` and copied to the pixel rows
 // below it, a row of modules like the one above it copied whole.
 void draw_grid(Picture &picture, const Symbol &symbol, int scale, int bar_reduction) {
     const ModuleGrid &grid = symbol.grid;
+    if (grid.rows() == 0)
+        return;
     const size_t stride = size_t(picture.stride());
+    // The grid inside the picture, as a layout places it: a row is built without clipping.
+    // Larger scales build rows of runs: there the pixels cost more than the modules.
+    const bool inside = symbol.grid_x >= 0 && scale <= widest_byte_scale &&
+                        scaled(symbol.grid_x + grid.columns(), scale) <= picture.width();
     for (int r = 0; r < grid.rows(); ++r) {
         const int top = std::max(scaled(symbol.grid_y + r, scale), 0);
         const int bottom = std::min(scaled(symbol.grid_y + r + 1, scale), picture.height());
         if (top >= bottom)
             continue;
         uint8_t *first = picture.row(top);
+        const uint8_t *modules = grid.row(r);
         if (r > 0 && top > 0 &&
-            std::memcmp(grid.row(r), grid.row(r - 1), size_t(grid.columns())) == 0) {
+            std::memcmp(modules, grid.row(r - 1), size_t(grid.columns())) == 0) {
             std::memcpy(first, picture.row(top - 1), stride);
         } else {
-            const uint8_t *modules = grid.row(r);
-            bool any = false;
-            for (int c = 0; c < grid.columns();) {
-                if (!modules[c]) {
-                    ++c;
-                    continue;
+            if (inside) {
+                grid_row_by_bytes(first, modules, grid.columns(), symbol.grid_x * scale, scale);
+            } else {
+                for (int c = 0; c < grid.columns();) {
+                    if (!modules[c]) {
+                        ++c;
+                        continue;
+                    }
+                    int end = c;
+                    while (end < grid.columns() && modules[end])
+                        ++end;
+                    const int from = std::max(scaled(symbol.grid_x + c, scale), 0);
+                    const int to = std::min(scaled(symbol.grid_x + end, scale), picture.width());
+                    if (from < to)
+                        set_bits(first, from, to);
+                    c = end;
                 }
-                int end = c;
-                while (end < grid.columns() && modules[end])
-                    ++end;
-                const int from = std::max(scaled(symbol.grid_x + c, scale), 0);
-                const int to = std::min(scaled(symbol.grid_x + end, scale), picture.width());
-                if (from < to)
-                    set_bits(first, from, to);
-                any = any || from < to;
-                c = end;
             }
-            if (any && bar_reduction > 0)
+            if (bar_reduction > 0)
                 reduce_bars(picture, first, bar_reduction);
         }
         for (int y = top + 1; y < bottom; ++y)

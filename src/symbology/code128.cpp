@@ -214,6 +214,7 @@ Encoding bar_prn128(const BarJob &given) {
     job.bar_data.clear();
 
     draw_code128(job, out, code128_values(units));
+    out.whole_quiet_zones(job.q_width, job.cur_x - quiet_zone_columns);
     if (job.text_sw == 0)
         prt_out(job, out, completed);
     return {out.finish(job, completed, text_band_rows), std::move(findings)};

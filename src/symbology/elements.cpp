@@ -47,6 +47,12 @@ void LinearPen::text_at(float x, std::string_view text) {
     modules.text.push_back({std::string(text), false, x, 0, false});
 }
 
+void LinearPen::whole_quiet_zones(int from, int to) {
+    modules.whole_quiet_zones = true;
+    modules.bars_from = from;
+    modules.bars_to = to;
+}
+
 void LinearPen::end_text_line() {
     if (!modules.text.empty())
         modules.text.back().ends_line = true;
@@ -90,7 +96,7 @@ void bar_m_prn(BarJob &job, LinearPen &out, int modules, double i_data) {
 }
 
 void bar_q_prn(BarJob &job, LinearPen &out) {
-    columns(job, out, 10, light);
+    columns(job, out, quiet_zone_columns, light);
 }
 
 void leading_quiet_zone(BarJob &job, LinearPen &out) {
@@ -166,24 +172,33 @@ Symbol SymbolBuilder::finish(const Value &bar_height, float max_x, float max_y,
 Symbol linear_layout(const Modules &modules, const BarJob &job, TextMetrics &text) {
     SymbolBuilder out(text);
     const double bar_height = job.bar_height.to_number();
+    // Whole quiet zones widen alike where a centred piece is wider than the bars.
+    const int bars = modules.bars_to - modules.bars_from;
+    int widen = 0;
+    if (modules.whole_quiet_zones)
+        for (const TextPlacement &piece : modules.text)
+            if (piece.centred)
+                widen = std::max(
+                    widen, (text.advance(piece.bytes, SymbolBuilder::text_size) - bars + 1) / 2);
+    const int columns = modules.columns + 2 * widen;
     for (const ModuleRun &run : modules.runs) {
         out.element();
         const auto end = static_cast<float>(bar_height + run.extension);
         for (int i = 0; i < run.modules; ++i)
-            out.line(static_cast<float>(run.x + i), end, run.dark);
+            out.line(static_cast<float>(widen + run.x + i), end, run.dark);
     }
-    // The extents: the x of the last column (not the number of columns), and the lowest end of
-    // any column, kept or not.
+    // The extents: the x of the last column (not the number of columns; with whole quiet zones
+    // the number), and the lowest end of any column, kept or not.
     float max_x = 0;
     float max_y = 0;
     if (modules.columns > 0) {
-        max_x = std::max(max_x, static_cast<float>(modules.columns - 1));
+        max_x = std::max(max_x, static_cast<float>(columns - (modules.whole_quiet_zones ? 0 : 1)));
         max_y = std::max(max_y, static_cast<float>(bar_height + modules.deepest));
     }
     if (modules.bearer > 0) {
         const int bottom = to_pixel(bar_height);
-        out.cross_bar(0, modules.columns, 0, modules.bearer);
-        out.cross_bar(0, modules.columns, bottom - modules.bearer, bottom);
+        out.cross_bar(0, columns, 0, modules.bearer);
+        out.cross_bar(0, columns, bottom - modules.bearer, bottom);
     }
     if (!modules.text.empty()) {
         // The text line's row, bar_height; each further line a character cell lower.
@@ -195,10 +210,16 @@ Symbol linear_layout(const Modules &modules, const BarJob &job, TextMetrics &tex
             for (; line < piece.line; ++line)
                 pen_y += SymbolBuilder::text_size;
             // Characters of about 6 pixels centre on the middle of the drawing after the quiet
-            // zone.
-            out.pen_x = piece.centred ? static_cast<float>((max_x - q) / 2.0 -
-                                                           3.0 * double(Chars(piece.bytes).count()))
-                                      : piece.x;
+            // zone; with whole quiet zones a piece centres under the bars by its own width.
+            if (piece.centred && modules.whole_quiet_zones)
+                out.pen_x = static_cast<float>(
+                    widen + modules.bars_from +
+                    (bars - text.advance(piece.bytes, SymbolBuilder::text_size)) / 2.0);
+            else
+                out.pen_x = piece.centred
+                                ? static_cast<float>((max_x - q) / 2.0 -
+                                                     3.0 * double(Chars(piece.bytes).count()))
+                                : widen + piece.x;
             out.pen_y = pen_y;
             out.print(piece.bytes);
             // The frame takes in text that runs past the bars.

@@ -35,6 +35,9 @@ public:
     void text_at(float x, std::string_view text);
     // The frame takes in the pen after the last piece.
     void end_text_line();
+    // The frame of code types 4 to 7: both quiet zones whole, the text centred under the bars
+    // [from, to) (Modules::whole_quiet_zones).
+    void whole_quiet_zones(int from, int to);
 
     // The modules with the completed data and the pen's counts: `band` rows for the text line.
     Modules finish(const BarJob &job, std::string completed, int band);
@@ -55,6 +58,7 @@ void bar_f_prn(BarJob &job, LinearPen &out, double i_data);
 // An element of `modules` modules: modules × h_width columns (Code 128's elements are 1 to 4).
 void bar_m_prn(BarJob &job, LinearPen &out, int modules, double i_data);
 // One quiet zone: 10 white columns.
+constexpr int quiet_zone_columns = 10;
 void bar_q_prn(BarJob &job, LinearPen &out);
 // The quiet zone before the symbol, counted into q_width.
 void leading_quiet_zone(BarJob &job, LinearPen &out);
@@ -65,7 +69,8 @@ void prt_out(BarJob &job, LinearPen &out, std::string_view data);
 // The Symbol of a linear symbol's modules: each column from row 0 to bar_height and its run's
 // extension, the frame on the last column (one short of the trailing quiet zone) and
 // `modules.band` rows below the bars, the text line from row bar_height, its pieces measured by
-// `text`, a centred piece at (max_x - q_width) / 2 - 3 per character.
+// `text`, a centred piece at (max_x - q_width) / 2 - 3 per character. With whole quiet zones
+// the frame ends after the last column, and a centred piece centres under the bars by its width.
 Symbol linear_layout(const Modules &modules, const BarJob &job, TextMetrics &text);
 
 // What the linear layout places with: the pen in single-precision reals, as the extents are.

@@ -13,6 +13,26 @@ void Findings::add(std::string problem, std::string drawn) {
     drawn_.push_back(std::move(drawn));
 }
 
+namespace {
+
+// A job given by options names each field after its option ("--no-check").
+bool given_by_options(const Value &field) {
+    return field.origin.substr(0, 2) == "--";
+}
+
+} // namespace
+
+std::string check_digit_hint(const BarJob &job) {
+    if (!given_by_options(job.chk_sw))
+        return " with chk_sw 0 to add the check digit";
+    return job.chk_sw == 0 ? " to have the check digit added"
+                           : " without --no-check to have the check digit added";
+}
+
+std::string_view bar_height_name(const BarJob &job) {
+    return given_by_options(job.bar_height) ? "--height" : "bar_height";
+}
+
 void note(BarJob &job, const Findings &findings) {
     if (!job.strict) {
         for (size_t i = 0; i < findings.problems_.size(); ++i)

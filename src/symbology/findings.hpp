@@ -28,6 +28,12 @@ private:
     size_t more_ = 0;
 };
 
+// How a finding tells the way to have a check digit added, in the words of where the job came
+// from: " with chk_sw 0 to add the check digit" for a parameter file, the options for --code.
+std::string check_digit_hint(const BarJob &job);
+// The name of bar_height as the job was given it: "bar_height", or "--height".
+std::string_view bar_height_name(const BarJob &job);
+
 // Adds the findings to job.warnings, or under --strict to job.refusals, so that one refusal
 // names every problem of the job.
 void note(BarJob &job, const Findings &findings);

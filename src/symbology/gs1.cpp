@@ -364,6 +364,7 @@ struct Field {
     std::vector<size_t> positions;
     size_t ai_position; // of the AI's "("
     const Gs1Ai *entry;
+    std::string_view symbol; // as messages name it: "GS1-128"
 };
 
 // Data as a message quotes it: to its 40th character, never cut inside one.
@@ -374,7 +375,8 @@ std::string quoted(std::string_view data) {
 }
 
 std::string field_name(const Field &f) {
-    return f.ai.empty() ? "GS1-128 data before the first AI" : "GS1-128 (" + f.ai + ")";
+    const std::string symbol(f.symbol);
+    return f.ai.empty() ? symbol + " data before the first AI" : symbol + " (" + f.ai + ")";
 }
 
 // The parts of the data that the components take, as GS1 applies them: each fixed component a
@@ -509,7 +511,9 @@ char gs1_check_digit(std::string_view digits) {
     return char('0' + (10 - sum % 10) % 10);
 }
 
-Gs1Data gs1_data(std::string_view data, bool complete_checks, Findings &findings) {
+Gs1Data gs1_data(std::string_view data, bool complete_checks, Findings &findings,
+                 const Gs1Symbol &symbol) {
+    const std::string name(symbol.name);
     // Split into fields: an AI starts at every "(" followed by 2 to 4 digits and ")" that is
     // not escaped; a backslash makes the character after it data.
     std::vector<Field> fields;
@@ -526,6 +530,7 @@ Gs1Data gs1_data(std::string_view data, bool complete_checks, Findings &findings
     while (i < data.size()) {
         Field f{};
         f.ai_position = position;
+        f.symbol = symbol.name;
         if (const size_t digits = ai_at(data, i)) {
             f.ai = std::string(data.substr(i + 1, digits));
             i += digits + 2;
@@ -545,14 +550,14 @@ Gs1Data gs1_data(std::string_view data, bool complete_checks, Findings &findings
     }
 
     if (data.empty())
-        findings.add("GS1-128 data is empty", "drawn as FNC1 alone");
+        findings.add(name + " data is empty", "drawn as FNC1 alone");
     else if (fields.front().ai.empty())
-        findings.add("GS1-128 data " + quoted(data) +
+        findings.add(name + " data " + quoted(data) +
                          " does not begin with an AI in parentheses, such as (01)",
                      "the characters before the first AI drawn as given");
     for (auto &f : fields) {
         if (!f.ai.empty() && !f.entry)
-            findings.add("GS1-128 has no AI (" + f.ai + ") at position " +
+            findings.add(name + " has no AI (" + f.ai + ") at position " +
                              std::to_string(f.ai_position),
                          "drawn as given, as if of variable length");
         check_field(f, complete_checks, findings);
@@ -581,10 +586,10 @@ Gs1Data gs1_data(std::string_view data, bool complete_checks, Findings &findings
             ++characters;
         }
     }
-    if (characters > gs1_max_characters)
-        findings.add("GS1-128 data is " + std::to_string(characters) +
+    if (symbol.max_characters != 0 && characters > symbol.max_characters)
+        findings.add(name + " data is " + std::to_string(characters) +
                          " characters long, AIs and FNC1 separators counted (" +
-                         std::to_string(gs1_max_characters) + " at most)",
+                         std::to_string(symbol.max_characters) + " at most)",
                      "drawn whole");
     return out;
 }
@@ -598,6 +603,7 @@ Encoding bar_prn_gs1(const BarJob &given) {
     job.bar_data.clear();
 
     draw_code128(job, out, code128_values(d.units));
+    out.whole_quiet_zones(job.q_width, job.cur_x - quiet_zone_columns);
     if (job.text_sw == 0)
         prt_out(job, out, d.text);
     return {out.finish(job, d.completed, text_band_rows), std::move(findings)};

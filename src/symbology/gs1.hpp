@@ -90,10 +90,20 @@ struct Gs1Data {
 // follows is data too. With `complete_checks` (chk_sw 0) a check digit field one digit short
 // is completed and a whole one checked. What GS1 does not allow is a finding and is drawn as
 // given; a character Code 128 cannot carry is left out.
-Gs1Data gs1_data(std::string_view data, bool complete_checks, Findings &findings);
-
-// At most 48 data characters in one symbol: the AIs, their data and the FNC1 separators.
+// At most 48 data characters in one GS1-128 symbol: the AIs, their data and the FNC1
+// separators.
 constexpr size_t gs1_max_characters = 48;
+
+// The symbol that carries the element strings: its name in messages and the most data
+// characters GS1 allows in it (0: as many as the symbol holds).
+struct Gs1Symbol {
+    std::string_view name;
+    size_t max_characters;
+};
+constexpr Gs1Symbol gs1_128_symbol = {"GS1-128", gs1_max_characters};
+
+Gs1Data gs1_data(std::string_view data, bool complete_checks, Findings &findings,
+                 const Gs1Symbol &symbol = gs1_128_symbol);
 
 // code_type 5: Code 128 with FNC1 first; the text line shows the AIs in parentheses.
 Encoding bar_prn_gs1(const BarJob &given);

@@ -8,7 +8,8 @@
 
 namespace barpic {
 
-std::string itf14_data(std::string_view data, bool add_check, Findings &findings) {
+std::string itf14_data(std::string_view data, bool add_check, Findings &findings,
+                       std::string_view check_hint) {
     add_digit_findings(findings, data, "ITF-14");
     std::string out(data);
     const Chars chars(data);
@@ -25,8 +26,7 @@ std::string itf14_data(std::string_view data, bool add_check, Findings &findings
     } else if (count != itf14_digits) {
         findings.add("ITF-14 data has " + std::to_string(count) + " characters (" +
                          std::to_string(itf14_digits) + " digits, or " +
-                         std::to_string(itf14_digits - 1) +
-                         " with chk_sw 0 to add the check digit)",
+                         std::to_string(itf14_digits - 1) + std::string(check_hint) + ")",
                      count % 2 == 0 ? "drawn as given" : "drawn as given with a leading 0");
     }
     return out;
@@ -37,7 +37,8 @@ Encoding bar_prn_itf14(const BarJob &given) {
     LinearPen out;
     job.bar_ext = 0;
     Findings findings;
-    std::string completed = itf14_data(job.bar_data, job.chk_sw == 0, findings);
+    std::string completed =
+        itf14_data(job.bar_data, job.chk_sw == 0, findings, check_digit_hint(job));
     const int bearer = itf14_bearer_modules * job.h_width;
     const double bar_height = job.bar_height.to_number();
     if (bar_height > 0 && bar_height <= 2 * bearer)
@@ -52,12 +53,11 @@ Encoding bar_prn_itf14(const BarJob &given) {
 
     if (job.bearer_frame)
         bar_m_prn(job, out, itf14_bearer_modules, dark);
+    const int from = job.cur_x + quiet_zone_columns;
     itf_columns(job, out, completed);
-    if (job.bearer_frame) {
+    out.whole_quiet_zones(from, job.cur_x - quiet_zone_columns);
+    if (job.bearer_frame)
         bar_m_prn(job, out, itf14_bearer_modules, dark);
-        // The frame ends at the last column's x, so one light column keeps the whole bearer in.
-        bar_h_prn(job, out, light);
-    }
     // Across every column, at the top of the bars and ending at bar_height.
     out.modules.bearer = bearer;
     if (job.text_sw == 0)

@@ -18,7 +18,8 @@ constexpr int itf14_bearer_modules = 5;
 // The 14 digits: 13 with `add_check` (chk_sw 0) get the GTIN check digit, 14 with it are checked.
 // Other lengths and characters that are no digits are findings; the digits are returned as given
 // (ITF draws a character that is no digit as 0, and an odd count with a leading 0).
-std::string itf14_data(std::string_view data, bool add_check, Findings &findings);
+std::string itf14_data(std::string_view data, bool add_check, Findings &findings,
+                       std::string_view check_hint = " with chk_sw 0 to add the check digit");
 
 // code_type 6: the columns of code_type 3 for the digits, bearer bars itf14_bearer_modules thick
 // over the top and bottom rows of the bars across the whole width, and with job.bearer_frame

@@ -1,5 +1,9 @@
 #include "symbology/module_size.hpp"
 
+#include "base/geometry.hpp"
+#include "symbology/payment.hpp"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -49,14 +53,28 @@ void add_module_findings(Findings &findings, int code_type, int scale, int dpi) 
     // The nearest whole number of dots inside the range.
     const int least = int(std::ceil((range->low - slack) * dpi / mm_per_inch));
     const int most = int(std::floor((range->high + slack) * dpi / mm_per_inch));
-    const int fit = small ? std::max(least, 1) : most;
+    const int fit = small ? std::max(least, 1) : std::min(most, max_scale);
     std::string drawn = "drawn as asked";
-    if (fit >= 1 && fit >= least && fit <= most)
+    if (fit >= 1 && fit >= least && fit <= most && fit <= max_scale)
         drawn += "; --scale " + std::to_string(fit) + " (" + mm_text(module_mm(fit, dpi)) +
                  ") is the nearest inside";
     else
-        drawn += "; no whole number of dots at " + std::to_string(dpi) + " dpi is inside";
+        drawn += "; no --scale from 1 to " + std::to_string(max_scale) + " at " +
+                 std::to_string(dpi) + " dpi is inside";
     findings.add(what, drawn);
+}
+
+void add_symbol_size_findings(Findings &findings, int code_type, const Symbol &symbol, int scale,
+                              int dpi, std::string_view height_name) {
+    if (code_type != 7)
+        return;
+    // The bars as drawn: the tallest dark element, at 1x.
+    int bar_rows = 0;
+    for (const Element &e : symbol.elements)
+        if (e.dark)
+            bar_rows = std::max(bar_rows, e.bottom - e.top);
+    add_payment_size_findings(findings, std::max(to_pixel(symbol.width), 0), bar_rows, scale, dpi,
+                              height_name);
 }
 
 } // namespace barpic

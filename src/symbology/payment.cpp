@@ -1,9 +1,11 @@
 #include "symbology/payment.hpp"
 
 #include "base/chars.hpp"
+#include "base/geometry.hpp"
 #include "symbology/code128.hpp"
 #include "symbology/elements.hpp"
 #include "symbology/gs1.hpp"
+#include "symbology/module_size.hpp"
 
 #include <cstdio>
 
@@ -15,15 +17,10 @@ bool separator(std::string_view ch) {
     return ch == " " || ch == "\t" || ch == "-";
 }
 
-// Millimetres with one decimal, as a message shows them.
-std::string mm(long long tenths_of_mm_times_dpi, int dpi) {
-    const long long tenths = (tenths_of_mm_times_dpi + dpi / 2) / dpi;
-    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " mm";
-}
-
 } // namespace
 
-PaymentData payment_data(std::string_view data, bool add_check, Findings &findings) {
+PaymentData payment_data(std::string_view data, bool add_check, Findings &findings,
+                         std::string_view check_hint) {
     PaymentData out;
     const Chars chars(data);
     std::string digits;
@@ -63,8 +60,7 @@ PaymentData payment_data(std::string_view data, bool add_check, Findings &findin
     } else {
         findings.add("payment symbol data has " + std::to_string(count) + " digits (" +
                          std::to_string(payment_digits) + ", or " +
-                         std::to_string(payment_digits - 1) +
-                         " with chk_sw 0 to add the check digit)",
+                         std::to_string(payment_digits - 1) + std::string(check_hint) + ")",
                      "drawn as given");
     }
     if (digits.substr(0, 2) != "91" && count > 0)
@@ -88,33 +84,39 @@ PaymentData payment_data(std::string_view data, bool add_check, Findings &findin
     return out;
 }
 
-void add_payment_size_findings(Findings &findings, int columns, int bar_rows, int scale, int dpi) {
+void add_payment_size_findings(Findings &findings, int width, int bar_rows, int scale, int dpi,
+                               std::string_view height_name) {
     // In tenths of a millimetre times dpi: a length of n pixels is n × 254 of them.
-    const long long width = 254LL * columns * scale;
-    const long long height = 254LL * bar_rows * scale;
+    const long long wide = 254LL * width * scale;
+    const long long tall = 254LL * bar_rows * scale;
     const std::string at =
         " at --scale " + std::to_string(scale) + " and --dpi " + std::to_string(dpi);
-    if (width > 600LL * dpi) {
-        std::string fit = "--dpi " + std::to_string((width + 599) / 600) + " or more would fit";
-        if (scale > 1) {
-            // The largest scale that fits at this dpi, if any does.
-            const long long s = 600LL * dpi / (254LL * columns);
-            if (s >= 1)
-                fit += ", or --scale " + std::to_string(s);
-        }
-        findings.add("payment symbol is " + mm(width, dpi) + " wide with its quiet zones" + at +
-                         " (60 mm at most)",
+    if (width > 0 && wide > 600LL * dpi) {
+        const long long least_dpi = (wide + 599) / 600;
+        std::string fit = least_dpi <= max_dpi
+                              ? "--dpi " + std::to_string(least_dpi) + " or more would fit"
+                              : "no --dpi up to " + std::to_string(max_dpi) + " would fit";
+        // The largest scale that fits at this dpi, if any does.
+        if (const long long s = 600LL * dpi / (254LL * width); scale > 1 && s >= 1)
+            fit += ", or --scale " + std::to_string(s);
+        findings.add("payment symbol is " + mm_text(module_mm(scale, dpi) * width) +
+                         " wide with its quiet zones" + at + " (60 mm at most)",
                      "drawn at that size; " + fit);
     }
-    if (bar_rows > 0 && height < 100LL * dpi) {
+    if (bar_rows > 0 && tall < 100LL * dpi) {
         const long long s = (100LL * dpi + 254LL * bar_rows - 1) / (254LL * bar_rows);
         const long long rows = (100LL * dpi + 254LL * scale - 1) / (254LL * scale);
-        std::string fit = "bar_height " + std::to_string(rows) + " or more would fit";
-        if (254LL * columns * s <= 600LL * dpi)
-            fit += ", or --scale " + std::to_string(s);
-        findings.add("payment symbol bars are " + mm(height, dpi) + " tall" + at +
-                         " (10 mm at least)",
-                     "drawn at that size; " + fit);
+        std::string fit;
+        if (rows * scale <= max_picture_side)
+            fit = std::string(height_name) + " " + std::to_string(rows) + " or more would fit";
+        if (s <= max_scale && 254LL * width * s <= 600LL * dpi)
+            fit += (fit.empty() ? "--scale " : ", or --scale ") + std::to_string(s);
+        findings.add("payment symbol bars are " + mm_text(module_mm(scale, dpi) * bar_rows) +
+                         " tall" + at + " (10 mm at least)",
+                     "drawn at that size; " + (fit.empty()
+                                                   ? "no " + std::string(height_name) +
+                                                         " or --scale within their limits would fit"
+                                                   : fit));
     }
 }
 
@@ -123,19 +125,16 @@ Encoding bar_prn_payment(const BarJob &given) {
     LinearPen out;
     job.bar_ext = 0;
     Findings findings;
-    const PaymentData d = payment_data(job.bar_data, job.chk_sw == 0, findings);
+    const PaymentData d =
+        payment_data(job.bar_data, job.chk_sw == 0, findings, check_digit_hint(job));
     const std::vector<int> values = code128_values(d.units);
-    // 10 + 11 for each character and the check character + 13 + 10.
-    const int columns = 20 + (11 * int(values.size() + 1) + 13) * job.h_width;
-    const double bar_height = job.bar_height.to_number();
-    add_payment_size_findings(findings, columns, bar_height > 0 ? int(bar_height) : 0, job.scale,
-                              job.dpi);
     job.bar_data.clear();
 
     draw_code128(job, out, values);
+    out.whole_quiet_zones(job.q_width, job.cur_x - quiet_zone_columns);
     int band = text_band_rows;
     if (job.text_sw == 0) {
-        // Each row centred as the one-piece line is, the second a character cell lower.
+        // Each row centred under the bars, the second a character cell lower.
         int line = 0;
         for (const std::string &row : d.text_rows)
             out.centred_text(row, line++);

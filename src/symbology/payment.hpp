@@ -29,14 +29,17 @@ struct PaymentData {
 // Digits with "(91)" or "91" first; blanks and hyphens between the fields are allowed and not
 // encoded. 43 digits with `add_check` (chk_sw 0) get the check digit (modulus 10, weights 3 and 1
 // from the right over the 43); the last of 44 is checked.
-PaymentData payment_data(std::string_view data, bool add_check, Findings &findings);
+PaymentData payment_data(std::string_view data, bool add_check, Findings &findings,
+                         std::string_view check_hint = " with chk_sw 0 to add the check digit");
 
-// A symbol `columns` wide with its quiet zones and `bar_rows` tall, at 1x, drawn at `scale` on a
-// printer of `dpi`: wider than 60 mm or with bars shorter than 10 mm is a finding that names the
-// size and what would fit.
-void add_payment_size_findings(Findings &findings, int columns, int bar_rows, int scale, int dpi);
+// A picture `width` pixels wide with its quiet zones and bars `bar_rows` tall, at 1x, drawn at
+// `scale` on a printer of `dpi`: wider than 60 mm or with bars shorter than 10 mm is a finding
+// that names the size and what would fit, `height_name` for bar_height.
+void add_payment_size_findings(Findings &findings, int width, int bar_rows, int scale, int dpi,
+                               std::string_view height_name = "bar_height");
 
-// code_type 7: Start C, FNC1 and 22 digit pairs; its size at the job's scale and dpi is checked.
+// code_type 7: Start C, FNC1 and 22 digit pairs; its size is checked once drawn
+// (add_symbol_size_findings).
 Encoding bar_prn_payment(const BarJob &given);
 
 } // namespace barpic

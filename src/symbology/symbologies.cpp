@@ -9,6 +9,7 @@
 #include "symbology/jan.hpp"
 #include "symbology/nw7.hpp"
 #include "symbology/payment.hpp"
+#include "symbology/qr.hpp"
 
 #include <array>
 
@@ -35,7 +36,8 @@ constexpr QuietZones ten_each_side = {10, 10, 0, 0};
 constexpr std::array table = {
     Symbology{0, "code39", "Code 39", bar_prn39, Layout::linear, ReadAs::code39, no_range,
               ten_each_side},
-    Symbology{1, "nw7", "NW-7", bar_prn7, Layout::linear, ReadAs::nw7, no_range, ten_each_side},
+    Symbology{1, "nw7", "NW-7", bar_prn7, Layout::linear, ReadAs::nw7, no_range, ten_each_side,
+              "codabar"},
     // EAN-13's margins; EAN-8's are 7 modules each.
     Symbology{2,
               "jan",
@@ -44,8 +46,10 @@ constexpr std::array table = {
               Layout::linear,
               ReadAs::ean,
               {"EAN/JAN", 0.330, 0.264, 0.660, "80 % to 200 % of 0.330 mm, GS1 barcode rules"},
-              {14, 14, 0, 0}},
-    Symbology{3, "itf", "ITF", bar_prni, Layout::linear, ReadAs::itf, no_range, ten_each_side},
+              {14, 14, 0, 0},
+              "ean13 ean8 ean"},
+    Symbology{3, "itf", "ITF", bar_prni, Layout::linear, ReadAs::itf, no_range, ten_each_side,
+              "i2of5"},
     Symbology{4, "code128", "Code 128", bar_prn128, Layout::linear, ReadAs::code128, no_range,
               ten_each_side},
     Symbology{5,
@@ -56,7 +60,8 @@ constexpr std::array table = {
               ReadAs::gs1_128,
               {"GS1-128", 0.495, 0.495, 1.016,
                "0.495 to 1.016 mm in general distribution, GS1 barcode rules"},
-              ten_each_side},
+              ten_each_side,
+              "ean128"},
     Symbology{6,
               "itf14",
               "ITF-14",
@@ -68,6 +73,35 @@ constexpr std::array table = {
               ten_each_side},
     Symbology{7, "payment", "convenience-store payment symbol (GS1-128, AI 91)", bar_prn_payment,
               Layout::linear, ReadAs::payment, no_range, ten_each_side},
+    // QR Code's quiet zone is 4 modules, Micro QR's 2 (ISO/IEC 18004 6.3.8); the module is the
+    // application's to choose.
+    Symbology{8,
+              "qr",
+              "QR Code",
+              bar_prn_qr,
+              Layout::matrix,
+              ReadAs::qr,
+              no_range,
+              {4, 4, 4, 4},
+              "qrcode"},
+    Symbology{9,
+              "microqr",
+              "Micro QR",
+              bar_prn_microqr,
+              Layout::matrix,
+              ReadAs::micro_qr,
+              no_range,
+              {2, 2, 2, 2},
+              "microqrcode mqr"},
+    Symbology{10,
+              "gs1-qr",
+              "GS1 QR Code",
+              bar_prn_gs1_qr,
+              Layout::matrix,
+              ReadAs::gs1_qr,
+              no_range,
+              {4, 4, 4, 4},
+              "gs1qrcode"},
 };
 
 constexpr bool numbered_in_order() {

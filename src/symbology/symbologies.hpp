@@ -39,6 +39,9 @@ struct Symbology {
     // The quiet zones in modules: for a linear symbol what its encoder draws, for a matrix
     // symbol what its layout adds round the grid.
     QuietZones quiet;
+    // The other names people know it by, blank between them, that --code takes too; --code
+    // matches every name in any case, with or without hyphens and blanks.
+    std::string_view other_names = {};
 };
 
 // The pattern tables of the symbologies, as every job starts with them.

@@ -41,10 +41,12 @@ template <class Attempt> LineRead first_symbol(Runs runs, Attempt attempt) {
 // The quiet zone that a symbol needs, in modules, against the light run beside it: half a
 // module of slack for the rounding of a module to whole dots. The standards ask 10 modules
 // before and after Code 39, NW-7, ITF and Code 128, 11 before and 7 after EAN-13, 7 on both
-// sides of EAN-8; the picture ends with the last column drawn, one module short of the quiet
-// zone that the encoder drew, so one module less is asked after the symbol.
-std::string quiet_zone_failure(double width, double module, double needed, const char *side) {
-    if (std::string_view(side) == "after")
+// sides of EAN-8. The pictures of the first code types end with the last column drawn, one
+// module short of the quiet zone that the encoder drew, so one module less is asked after
+// them; Code 128's pictures (code types 4, 5 and 7) hold it whole.
+std::string quiet_zone_failure(double width, double module, double needed, const char *side,
+                               bool whole = false) {
+    if (std::string_view(side) == "after" && !whole)
         needed -= 1;
     if (width >= (needed - 0.5) * module)
         return "";
@@ -575,7 +577,7 @@ LineRead read_code128_at(Runs runs, size_t i, std::vector<size_t> &fnc1) {
         if (last < 1 || last >= 3)
             return failed("",
                           "the stop character's last bar is " + modules(last) + " modules, not 2");
-        if (auto q = quiet_zone_failure(runs[at + 7], module, 10, "after"); !q.empty())
+        if (auto q = quiet_zone_failure(runs[at + 7], module, 10, "after", true); !q.empty())
             return failed("", q);
         break;
     }

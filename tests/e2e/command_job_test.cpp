@@ -21,7 +21,7 @@ const CodeType code_types[] = {
     {"jan", 2, "490123456789"},
     {"jan", 2, "4901234"},
     {"itf", 3, "1234567"},
-    {"code39", 0, "lower"},
+    {"code39", 0, "A*B"},
     {"jan", 2, "49012345678X"},
     {"code128", 4, "Code 128 -01"},
     {"gs1-128", 5, "(01)04901234567894(10)AB12"},
@@ -122,6 +122,151 @@ TEST(CommandJob, RefusalsOfTheJobNameTheOption) {
     const Outcome tall = run_barpic(dir.path(), with_args({"--code", "itf", "--data", "12",
                                                            "--height", "99999", "-o", "a.bmp"}));
     EXPECT_NE(tall.err.find("--height"), std::string::npos) << tall.err;
+}
+
+// What people at a shell type for a symbol, against the job that draws that symbol: the same
+// picture, read back as the completed data by --verify, and the warning or refusal the data
+// earns.
+TEST(CommandJob, NaturalInputsDrawTheSymbolTheyMean) {
+    struct Case {
+        std::vector<std::string> typed; // --code, --data
+        std::vector<std::string> means; // the same, in the form the encoder takes as it is
+        const char *warning;            // in the first line of standard error; "" for none
+        bool reads = true;              // a symbol that --verify reads as the completed data
+    };
+    const Case cases[] = {
+        // A whole EAN carries its check digit; one short gets it.
+        {{"jan", "4901234567894"}, {"jan", "490123456789"}, ""},
+        {{"jan", "96385074"}, {"jan", "9638507"}, ""},
+        {{"JAN", "4901234567894", "--no-check"}, {"jan", "490123456789"}, ""},
+        {{"itf14", "14901234567891"}, {"itf14", "1490123456789"}, ""},
+        {{"payment", "(91)123456-000000000000000000001-0-261231-0-012345-0", "--dpi=300",
+          "--height=120"},
+         {"payment", "(91)123456-000000000000000000001-0-261231-0-012345", "--dpi=300",
+          "--height=120"},
+         ""},
+        // A wrong check digit is drawn as given, with the digit it should be.
+        {{"jan", "4901234567895"},
+         {"jan", "4901234567895", "--no-check"},
+         "should be \"4\"",
+         false},
+        {{"itf14", "14901234567890"}, {"itf14", "14901234567890"}, "expecting 1", false},
+        // Code 39 has no lower case: the upper-case symbol.
+        {{"code39", "hello world"}, {"code39", "HELLO WORLD"}, "drawn upper-cased, as \"HELLO"},
+        // GS1's bracket notation, escapes and all, means what parentheses do.
+        {{"gs1-128", "[01]04912345123459[10]AB12"}, {"gs1-128", "(01)04912345123459(10)AB12"}, ""},
+        {{"gs1-128", "[10]A(21)B\\[1\\][21]C"}, {"gs1-128", "(10)A\\(21)B[1](21)C"}, "\"[\""},
+        {{"payment", "[91]123456-000000000000000000001-0-261231-0-012345", "--dpi=300",
+          "--height=120"},
+         {"payment", "(91)123456-000000000000000000001-0-261231-0-012345", "--dpi=300",
+          "--height=120"},
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed[0] + " " + c.typed[1]);
+        ScratchDir dir;
+        auto draw = [&](const std::vector<std::string> &job, const char *name) {
+            std::vector<std::string> args = {"--echo", "-o", name, "-c", job[0], "-d", job[1]};
+            if (c.reads)
+                args.push_back("--verify");
+            args.insert(args.end(), job.begin() + 2, job.end());
+            return run_barpic(dir.path(), with_args(args));
+        };
+        const Outcome typed = draw(c.typed, "typed.png");
+        const Outcome means = draw(c.means, "means.png");
+        ASSERT_EQ(typed.status, 0) << typed.err;
+        ASSERT_EQ(means.status, 0) << means.err;
+        EXPECT_EQ(dir.read("typed.png"), dir.read("means.png"));
+        EXPECT_EQ(dir.read("typed.txt"), dir.read("means.txt"));
+        if (*c.warning == '\0') {
+            EXPECT_EQ(typed.err, "");
+            continue;
+        }
+        EXPECT_NE(typed.err.substr(0, typed.err.find('\n')).find(c.warning), std::string::npos)
+            << typed.err;
+        // --strict refuses what it warned about, and writes nothing.
+        ScratchDir strict;
+        std::vector<std::string> args = {"--strict", "-o", "x.png",   "-c",
+                                         c.typed[0], "-d", c.typed[1]};
+        const Outcome refused = run_barpic(strict.path(), with_args(args));
+        EXPECT_EQ(refused.status, 65) << refused.err;
+        EXPECT_EQ(strict.listing(), Names{});
+    }
+}
+
+TEST(CommandJob, BarTxtKeepsItsRulesForTheSameData) {
+    // A 13-digit JAN with chk_sw 0 gets a 14th digit, lower case is Code 39's repeat, brackets
+    // are data: each as a parameter file always had it.
+    const char *jobs[] = {
+        "2,50,0,0,0,0,label,\"4901234567894\"\r\n",
+        "0,50,0,0,0,0,label,\"abc\"\r\n",
+        "5,50,0,0,0,0,label,\"[01]04912345123459\"\r\n",
+    };
+    const char *echoes[] = {"49012345678942\r\n", "*abc0*\r\n", "[01]04912345123459\r\n"};
+    for (size_t i = 0; i < std::size(jobs); ++i) {
+        ScratchDir dir;
+        dir.write("BAR.TXT", jobs[i]);
+        const Outcome o = run_barpic(dir.path(), with_args({}));
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_NE(o.err, "") << jobs[i];
+        EXPECT_EQ(dir.read("label.txt"), echoes[i]);
+    }
+}
+
+TEST(CommandJob, ABatchOfDataLinesNumbersItsPictures) {
+    ScratchDir dir;
+    dir.write("nums.txt", "490123456789\r\n\r\n4901234567894\n49012345678X\n96385074");
+    const Outcome o = run_barpic(
+        dir.path(), with_args({"-c", "jan", "--batch", "nums.txt", "-o", "out~~.png", "--echo"}));
+    // The letter's warning names its line; the batch goes on.
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "barpic: warning: nums.txt:4: JAN cannot encode \"X\" at position 12 "
+                     "(digits only); drawn as 0\n");
+    EXPECT_EQ(dir.listing(), (Names{"nums.txt", "out01.png", "out01.txt", "out03.png", "out03.txt",
+                                    "out04.png", "out04.txt", "out05.png", "out05.txt"}));
+    // Each picture is the one job of its line.
+    const char *data[] = {"490123456789", "", "4901234567894", "49012345678X", "96385074"};
+    for (size_t line : {1, 3, 5}) {
+        const Outcome one = run_barpic(
+            dir.path(), with_args({"-c", "jan", "-d", data[line - 1], "-o", "one.png", "--echo"}));
+        ASSERT_EQ(one.status, 0) << one.err;
+        const std::string n = "out0" + std::to_string(line);
+        EXPECT_EQ(dir.read(n + ".png"), dir.read("one.png")) << line;
+        EXPECT_EQ(dir.read(n + ".txt"), dir.read("one.txt")) << line;
+    }
+    EXPECT_EQ(dir.read("out03.txt"), "4901234567894\r\n");
+    // A number wider than the run is written whole.
+    ScratchDir wide;
+    wide.write("nums.txt", "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n");
+    ASSERT_EQ(
+        run_barpic(wide.path(), with_args({"-c", "itf", "--batch", "nums.txt", "-o", "~.svg"}))
+            .status,
+        0);
+    EXPECT_TRUE(wide.exists("10.svg"));
+    EXPECT_TRUE(wide.exists("9.svg"));
+}
+
+TEST(CommandJob, ExtensionsInAnyCaseAndPngOnStandardOutput) {
+    ScratchDir dir;
+    const std::vector<std::string> job = {"-c", "jan", "-d", "490123456789"};
+    auto with = [&](std::vector<std::string> more) {
+        std::vector<std::string> all = job;
+        all.insert(all.end(), more.begin(), more.end());
+        RunOptions options = with_args(all);
+        options.binary_out = true;
+        return run_barpic(dir.path(), options);
+    };
+    ASSERT_EQ(with({"-o", "a.png"}).status, 0);
+    ASSERT_EQ(with({"-o", "b.PNG", "--echo"}).status, 0);
+    ASSERT_EQ(with({"-o", "c.Bmp"}).status, 0);
+    ASSERT_EQ(with({"-o", "d.bmp"}).status, 0);
+    EXPECT_EQ(dir.listing(), (Names{"a.png", "b.PNG", "b.txt", "c.Bmp", "d.bmp"}));
+    EXPECT_EQ(dir.read("b.PNG"), dir.read("a.png"));
+    EXPECT_EQ(dir.read("c.Bmp"), dir.read("d.bmp"));
+    // Standard output, with no name to tell the format: PNG, unless --format says otherwise.
+    EXPECT_EQ(with({}).out, dir.read("a.png"));
+    EXPECT_EQ(with({"-o", "-"}).out, dir.read("a.png"));
+    EXPECT_EQ(with({"--format", "bmp"}).out, dir.read("d.bmp"));
 }
 
 // Typed at a terminal, a picture needs -o: there is no terminal in a test, so this is the pipe

@@ -225,9 +225,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "(11 or more)",
                   "drawn as the bearer bars alone"}}},
         BadData{{7, payment43 + "0", 1, 40},
-                {{"payment symbol is 81.5 mm wide with its quiet zones at --scale 1 and --dpi 96 "
-                  "(60 mm at most)",
+                {{"payment symbol is 81.492 mm wide with its quiet zones at --scale 1 and --dpi "
+                  "96 (60 mm at most)",
                   "drawn at that size; --dpi 131 or more would fit"}}},
+        // --module's sizes are those of the scale it draws at: 2 dots at 203 dpi is too wide, 2
+        // dots at 300 dpi makes 60 rows 10.160 mm.
+        BadData{{7, payment43 + "0", 1, 120, {"--module", "0.195", "--dpi", "203"}},
+                {{"payment symbol is 77.076 mm wide with its quiet zones at --scale 2 and --dpi "
+                  "203 (60 mm at most)",
+                  "drawn at that size; --dpi 261 or more would fit, or --scale 1"}}},
+        BadData{{7, payment43 + "0", 1, 60, {"--module", "0.17", "--dpi", "300"}}, {}},
         BadData{{7, payment43, 1, 120, payment_size},
                 {{"payment symbol data has 43 digits (44, or 43 with chk_sw 0 to add the check "
                   "digit)",

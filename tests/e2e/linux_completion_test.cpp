@@ -8,11 +8,12 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-// The completion of the last word of `line` in `dir`, one candidate a line, sorted.
+// The completion of the last word of `line` in `dir`, one candidate a line, sorted. The words
+// are split as bash splits them, "=" a word of its own.
 Outcome complete_in(const ScratchDir &dir, const std::string &line) {
     const std::string script = "source \"$0\"\n"
                                "COMP_LINE=\"$1\"\n"
-                               "read -ra COMP_WORDS <<<\"$1\"\n"
+                               "read -ra COMP_WORDS <<<\"${1//=/ = }\"\n"
                                "[[ $1 == *' ' ]] && COMP_WORDS+=('')\n"
                                "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
                                "_barpic\n"
@@ -41,7 +42,11 @@ TEST(Completion, OffersOptionsCodeTypesFormatsAndFiles) {
         {"barpic --co", "--code\n"},
         {"barpic --code j", "jan\n"},
         {"barpic -c itf", "itf\nitf14\n"},
-        {"barpic --code ", "code128\ncode39\ngs1-128\nitf\nitf14\njan\nnw7\npayment\n"},
+        {"barpic --code ", "code128\ncode39\ngs1-128\ngs1-qr\nitf\nitf14\njan\nmicroqr\nnw7\npayment\nqr\n"},
+        {"barpic --code=", "code128\ncode39\ngs1-128\ngs1-qr\nitf\nitf14\njan\nmicroqr\nnw7\npayment\nqr\n"},
+        {"barpic --code=j", "jan\n"},
+        {"barpic --format=s", "svg\n"},
+        {"barpic --output=la", "label.png\n"},
         {"barpic --format s", "svg\n"},
         {"barpic -o la", "label.png\n"},
         {"barpic --batch j", "jobs.txt\n"},

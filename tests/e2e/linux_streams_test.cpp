@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace barpic::test {
 namespace {
@@ -55,7 +61,7 @@ TEST(ReaderLeft, ACallerThatIgnoresSigpipeGetsTheWriteError) {
 // Standard error is only where diagnostics go: closed or unread, every job of a batch runs and
 // draws the same picture, and the status is the first failure's.
 TEST(StandardError, ThatCannotBeWrittenChangesNothingElse) {
-    const std::string jobs = "9,40,0,0,1,0,bad,X\n" // no code type: 65, a diagnostic
+    const std::string jobs = "11,40,0,0,1,0,bad,X\n" // no code type: 65, a diagnostic
                              "0,40,0,0,0,0,a,A\n"   // picture and echo file
                              "0,40,0,0,1,0,b,b-b\n" // a warning for the small letters
                              "2,40,0,0,1,0,c,\"4901234567894\"\n"
@@ -89,7 +95,11 @@ TEST(Terminal, APictureForATerminalNeedsO) {
         std::string shown;
     };
     const Case cases[] = {
+        // PNG, the default for standard output, cannot go to a terminal: no "-o -" offered.
         {"--code jan --data 490123456789", 64,
+         "barpic: standard output is a terminal: give -o FILE (label.png, say) for the "
+         "picture\r\n"},
+        {"--code jan --data 490123456789 --format svg", 64,
          "barpic: standard output is a terminal: give -o FILE (label.png, say) for the picture, "
          "or -o - to write it there all the same"},
         {"--code jan --data 490123456789 -o -", 64,
@@ -152,6 +162,73 @@ TEST(Inputs, ABatchTooLargeForMemoryIsOneLine) {
                              options);
     EXPECT_EQ(o.err, "barpic: out of memory\n 70\n");
     EXPECT_EQ(dir.listing(), Names{});
+}
+
+// A FIFO as the batch file or FILE is read as a pipe is: barpic waits for its writer, which comes
+// after barpic has opened it (a writer that found no reader would wait for ever).
+TEST(Fifo, IsReadFromTheWriterThatComesLater) {
+    for (const bool batch : {true, false}) {
+        ScratchDir dir;
+        const std::string fifo = (dir / "jobs").string();
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        std::thread writer([&] {
+            // Later than barpic's open, so that a run that does not wait has already ended.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            for (int tries = 0; tries < 500; ++tries) {
+                const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    const std::string jobs = "0,40,1,1,1,0,a,AB\n0,40,1,1,1,0,b,CD\n";
+                    EXPECT_EQ(::write(fd, jobs.data(), jobs.size()), ssize_t(jobs.size()));
+                    ::close(fd);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10)); // no reader yet
+            }
+        });
+        const Outcome o =
+            run_barpic(dir.path(), with_args(batch ? std::vector<std::string>{"--batch", "jobs"}
+                                                   : std::vector<std::string>{"jobs"}));
+        writer.join();
+        EXPECT_EQ(o.status, 0) << o.err;
+        const Names made = batch ? Names{"a.bmp", "b.bmp", "jobs"} : Names{"a.bmp", "jobs"};
+        EXPECT_EQ(dir.listing(), made) << (batch ? "--batch" : "FILE");
+    }
+}
+
+// Under a memory limit that leaves room for fewer threads than -j asks for, the batch runs on the
+// workers that could be started, or in order on one thread, and says so once; every job is
+// drawn. (A sanitized barpic reserves terabytes of address space and cannot run under a limit.)
+TEST(Workers, AMemoryLimitRunsTheJobsOnTheWorkersThatStart) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitized build cannot run under RLIMIT_AS";
+#endif
+    std::string jobs;
+    Names pictures;
+    for (int i = 10; i < 50; ++i) {
+        jobs += "0,40,1,1,1,0,l" + std::to_string(i) + ",AB" + std::to_string(i) + "\n";
+        pictures.push_back("l" + std::to_string(i) + ".bmp");
+    }
+    Names listing = {"jobs"};
+    listing.insert(listing.end(), pictures.begin(), pictures.end());
+    ScratchDir alone;
+    alone.write("jobs", jobs);
+    ASSERT_EQ(run_barpic(alone.path(), with_args({"-j", "1", "--batch", "jobs"})).status, 0);
+    // 10 MiB leaves room for no worker's stack, 30 MiB for a few of the 8.
+    for (const long mib : {10, 30}) {
+        SCOPED_TRACE(std::to_string(mib) + " MiB");
+        ScratchDir dir;
+        dir.write("jobs", jobs);
+        RunOptions options = with_args({"-j", "8", "--batch", "jobs"});
+        options.memory_limit_mib = mib;
+        const Outcome o = run_barpic(dir.path(), options);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err.rfind("barpic: warning: ", 0), 0u) << o.err;
+        EXPECT_NE(o.err.find(" of 8 workers could not be started ("), std::string::npos) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+        EXPECT_EQ(dir.listing(), listing);
+        for (const std::string &name : pictures)
+            EXPECT_EQ(dir.read(name), alone.read(name)) << name;
+    }
 }
 
 } // namespace

@@ -119,6 +119,37 @@ def test_data_is_bytes_with_nul():
     assert "position 2" in fault.value.diagnostic
 
 
+@pytest.mark.parametrize("code,number,text", [("code128", 5, "5"), ("itf", 1234, "1234"),
+                                              ("jan", 490123456789, "490123456789"),
+                                              ("code39", 1.5, "1.5")])
+def test_a_number_is_the_data_that_str_writes(code, number, text):
+    assert barpic.draw(code, number) == barpic.draw(code, text)
+
+
+@pytest.mark.parametrize("data", [None.__class__, object(), True, [1, 2]])
+def test_data_of_another_kind_is_a_type_error(data):
+    with pytest.raises(TypeError):
+        barpic.Job("code128").set("data", data)
+
+
+def test_a_closed_job_raises_instead_of_reaching_c():
+    with barpic.Job("jan", "490123456789") as job:
+        job.draw()
+    for use in (job.draw, lambda: job.picture, lambda: job.size, lambda: job.completed,
+                lambda: job.warnings, lambda: job.diagnostics, lambda: job.elements,
+                lambda: job.frame, lambda: job.text, lambda: job.set("scale", 2)):
+        with pytest.raises(ValueError, match="closed"):
+            use()
+    job.close()  # twice is nothing
+
+
+def test_empty_file_names_are_the_command_lines_too():
+    for name in ("output", "batch"):
+        with pytest.raises(barpic.Error) as fault:
+            barpic.Job("jan", "490123456789").set(name, "")
+        assert fault.value.status == 64
+
+
 def bmp_rows(data):
     """The rows of a 1-bit BMP, top first, as lists of 0 (black) and 1 (white)."""
     offset = int.from_bytes(data[10:14], "little")
@@ -197,3 +228,30 @@ def test_readme_example_runs():
     exec(compile(example, "README.md", "exec"), scope)
     assert scope["png"] == command_line("--code=jan", "--data=490123456789", "--format=png",
                                         "--scale=3")[1]
+
+
+def test_warnings_reach_the_caller_and_strict_refuses():
+    # Lower case has no Code 39 pattern: a warning, and the upper-cased symbol.
+    with pytest.warns(barpic.DataWarning) as caught:
+        picture = barpic.draw("code39", "abc")
+    assert [str(w.message) for w in caught] == [
+        'barpic: warning: --data "abc": Code 39 has no lower-case letters (A-Z, 0-9, space and '
+        '- . $ / + % only); drawn upper-cased, as "ABC"']
+    # The warning points at the caller's line, not at the module.
+    assert caught[0].filename == __file__
+    assert picture == barpic.draw("code39", "ABC")
+    with barpic.Job("jan", "4901234567895") as job:
+        with pytest.warns(barpic.DataWarning, match='should be "4"'):
+            job.draw()
+        assert job.completed == b"4901234567895"
+    with pytest.raises(barpic.Error) as fault:
+        barpic.draw("jan", "4901234567895", strict=True)
+    assert fault.value.status == 65
+    assert 'should be "4"' in fault.value.diagnostic
+
+
+def test_a_clean_draw_warns_nothing():
+    import warnings
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        barpic.draw("jan", "4901234567894")

@@ -157,9 +157,10 @@ inline void expect_between_zones(const Encoded &e, int zone,
 }
 
 // One row of a symbol table. The encoder draws the expected pieces between light zones of
-// `zone` columns, c.columns in all, with max_x on the last and max_y as given, every bar the full
-// 40 rows and row max_y empty; the whole run echoes the completed data and
-// crops the picture max_x wide and 16 rows below the bars (JAN: its 6 guard rows and 10).
+// `zone` columns, c.columns in all, with max_x on the last (code types 4 to 7: after it, both
+// quiet zones whole) and max_y as given, every bar the full 40 rows and row max_y empty; the
+// whole run echoes the completed data and crops the picture max_x wide and 16 rows below the
+// bars (JAN: its 6 guard rows and 10).
 inline void expect_symbol(int code_type, const SymbolCase &c, int zone, float max_y,
                           const std::vector<std::string> &expected) {
     const JobSpec job{code_type, c.data, c.chk_sw, 1, 0};
@@ -167,7 +168,8 @@ inline void expect_symbol(int code_type, const SymbolCase &c, int zone, float ma
     ASSERT_EQ(e.columns(), c.columns);
     ASSERT_EQ(zone + int(width(expected)) + zone, c.columns) << "the expected pieces";
     expect_between_zones(e, zone, expected);
-    EXPECT_EQ(e.symbol.width, float(c.columns - 1));
+    const int frame = code_type >= 4 ? c.columns : c.columns - 1;
+    EXPECT_EQ(e.symbol.width, float(frame));
     EXPECT_EQ(e.symbol.height, max_y + float(e.encoding.modules.band));
     for (int y = 1; y < job.bar_height; ++y)
         ASSERT_EQ(e.row(y), e.row(0)) << "row " << y;
@@ -178,7 +180,7 @@ inline void expect_symbol(int code_type, const SymbolCase &c, int zone, float ma
     EXPECT_EQ(run.echo(), c.completed + "\r\n");
     auto picture = run.picture();
     ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->width, c.columns - 1);
+    EXPECT_EQ(picture->width, frame);
     EXPECT_EQ(picture->height, job.bar_height + 16);
 }
 

@@ -105,21 +105,20 @@ TEST(Itf14, IsCodeTypeThreeUnderBearerBars) {
     }
 }
 
-// With the frame, bearer bars of 5 columns stand left and right of the quiet zones; one light
-// column after the right one keeps it inside the picture, which ends at the last column's x.
+// With the frame, bearer bars of 5 columns stand left and right of the quiet zones, the right one
+// the picture's last columns.
 TEST(Itf14, FrameStandsOutsideTheQuietZones) {
     const Encoded itf(JobSpec{3, "10614141000415", 1});
     const Encoded e = itf14("10614141000415", true);
     const int inner = itf.columns();
-    ASSERT_EQ(e.columns(), bearer + inner + bearer + 1);
+    ASSERT_EQ(e.columns(), bearer + inner + bearer);
     EXPECT_EQ(e.q_width(), 10);
     EXPECT_EQ(e.symbol.width, float(bearer + inner + bearer));
     const std::string side(bearer, '1');
     for (int y = bearer; y < 40 - bearer; ++y)
-        EXPECT_EQ(e.row(y, 0, e.columns() - 1), side + itf.row(0) + side) << "row " << y;
+        EXPECT_EQ(e.row(y), side + itf.row(0) + side) << "row " << y;
     for (int y : {0, bearer - 1, 40 - bearer, 39})
-        EXPECT_EQ(e.row(y, 0, e.columns() - 1), std::string(size_t(e.columns() - 1), '1'))
-            << "row " << y;
+        EXPECT_EQ(e.row(y), std::string(size_t(e.columns()), '1')) << "row " << y;
 
     Options options;
     options.bearer_frame = true;
@@ -139,9 +138,9 @@ TEST(Itf14, TextLineGetsTheFourteenDigits) {
 // 91, issuer 123456, free field of 21, reissue 0, due 261231, stamp 0, amount 012345, check 0.
 const std::string payment44 = "91123456000000000000000000001026123100123450";
 
-// Two rows, each centred as the one-piece line is ((max_x - q_width) / 2 - 3 per character), the
-// second a character cell (13 rows) lower; the frame takes in both. 308 columns: 10 + Start C,
-// FNC1, 22 pairs and the check character of 11 + 13 + 10.
+// Two rows, each centred under the bars by its own width, the second a character cell (13 rows)
+// lower; the frame takes in both. 308 columns: 10 + Start C, FNC1, 22 pairs and the check
+// character of 11 + 13 + 10, both quiet zones whole.
 TEST(Payment, PrintsTwoRowsUnderTheBars) {
     Options options;
     options.dpi = 300;
@@ -154,17 +153,45 @@ TEST(Payment, PrintsTwoRowsUnderTheBars) {
     const auto &second = run.fake.text.calls[1];
     EXPECT_EQ(first.text, "(91)123456-000000000000000000001");
     EXPECT_EQ(second.text, "0-261231-0-012345-0");
-    // (307 - 10) / 2 = 148.5; less 3 x 32 = 52.5, less 3 x 19 = 91.5, each to the next pixel.
-    EXPECT_EQ(first.x, 53);
-    EXPECT_EQ(second.x, 92);
+    // The bars are 288 columns from 10; the fake font advances 7 a character: 10 + (288 - 224)
+    // / 2 = 42, and 10 + (288 - 133) / 2 = 87.5, to the next pixel.
+    EXPECT_EQ(first.x, 42);
+    EXPECT_EQ(second.x, 88);
     EXPECT_EQ(first.y, 120);
     EXPECT_EQ(second.y, 133);
     auto bytes = run.file("label.bmp");
     ASSERT_TRUE(bytes);
     auto picture = parse_bmp(*bytes, 300);
     ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->width, 307);
+    EXPECT_EQ(picture->width, 308);
     EXPECT_EQ(picture->height, 120 + 16 + 13);
+}
+
+// A text line wider than the bars widens both quiet zones alike and stays between them: GS1-128
+// of 15 symbol characters and the check character (176 columns) and the stop (13) under 30
+// characters of 7 columns (210): 11 columns more on each side.
+TEST(Gs1_128, TextWiderThanTheBarsWidensBothQuietZones) {
+    FakeRun run(JobSpec{5, "(01)04912345123459(3103)001250", 0, 0, 0});
+    ASSERT_EQ(run.status, 0) << run.err();
+    ASSERT_EQ(run.fake.text.calls.size(), 1u);
+    // 21 + (189 - 210) / 2 = 10.5, to the next pixel.
+    EXPECT_EQ(run.fake.text.calls[0].x, 11);
+    auto picture = run.picture();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width, 21 + 189 + 21);
+    // 21 light columns, the bars' first column dark; the text ends 10 columns from the edge.
+    EXPECT_FALSE(picture->black[0][20]);
+    EXPECT_TRUE(picture->black[0][21]);
+    EXPECT_TRUE(picture->black[0][21 + 189 - 1]);
+    EXPECT_FALSE(picture->black[0][21 + 189]);
+    EXPECT_EQ(11 + 210, picture->width - 10);
+
+    // Shorter text keeps the quiet zones at 10 and centres under the bars.
+    FakeRun gtin(JobSpec{5, "(01)04912345123459", 0, 0, 0});
+    ASSERT_EQ(gtin.fake.text.calls.size(), 1u);
+    // 10 + (134 - 126) / 2.
+    EXPECT_EQ(gtin.fake.text.calls[0].x, 14);
+    EXPECT_EQ(gtin.picture()->width, 10 + 134 + 10);
 }
 
 } // namespace

@@ -127,10 +127,43 @@ TEST(CommandJobOptions, CodeTypesByNameAndNumber) {
         EXPECT_EQ(by_name->code_type, c.number) << c.name;
         EXPECT_EQ(by_number->code_type, c.number) << c.name;
     }
-    EXPECT_EQ(refusal({"--code", "ean", "--data", "1"}),
-              "--code: \"ean\" is not a code type (code39, nw7, jan, itf, code128, gs1-128, "
-              "itf14, payment, or its number 0 to 7)");
-    EXPECT_EQ(refusal({"--code", "8", "--data", "1"}).substr(0, 25), "--code: \"8\" is not a code");
+    // The names people use: any case, hyphens and blanks or none, and the other names.
+    const std::pair<const char *, int> spelled[] = {
+        {"ean13", 2},   {"ean-13", 2}, {"EAN13", 2},    {"ean8", 2},     {"EAN-8", 2},
+        {"codabar", 1}, {"NW-7", 1},   {"code-128", 4}, {"Code 128", 4}, {"code 39", 0},
+        {"CODE39", 0},  {"gs1128", 5}, {"GS1_128", 5},  {"ITF-14", 6},   {"Payment", 7},
+        {"QR Code", 8}, {"qrcode", 8}, {"Micro-QR", 9}, {"mqr", 9},      {"GS1 QR Code", 10},
+    };
+    for (const auto &[name, number] : spelled) {
+        const auto job = parse({"--code", name, "--data", "1"}).job;
+        ASSERT_TRUE(job) << name;
+        EXPECT_EQ(job->code_type, number) << name;
+    }
+    // A typo gets the nearest name; a name far from all of them gets the list.
+    EXPECT_EQ(refusal({"--code", "code93", "--data", "1"}),
+              "--code: \"code93\" is not a code type; did you mean code39? (barpic --list shows "
+              "them)");
+    EXPECT_EQ(refusal({"--code", "jna", "--data", "1"}).substr(0, 50),
+              "--code: \"jna\" is not a code type; did you mean jan");
+    EXPECT_EQ(refusal({"--code", "itf41", "--data", "1"}).substr(0, 54),
+              "--code: \"itf41\" is not a code type; did you mean itf14");
+    EXPECT_EQ(refusal({"--code", "pdf417", "--data", "1"}),
+              "--code: \"pdf417\" is not a code type (code39, nw7, jan, itf, code128, gs1-128, "
+              "itf14, payment, qr, microqr, gs1-qr, or its number 0 to 10; barpic --list shows "
+              "them)");
+    EXPECT_EQ(refusal({"--code", "11", "--data", "1"}).substr(0, 26),
+              "--code: \"11\" is not a code");
+    EXPECT_EQ(refusal({"--code", "", "--data", "1"}).substr(0, 24), "--code: \"\" is not a code");
+}
+
+TEST(CommandJobOptions, ListShowsEveryCodeTypeByNameAndNumber) {
+    EXPECT_EQ(parse({"--list"}).only, CommandLine::Only::list);
+    const std::string list = code_types_list();
+    for (const Symbology &s : symbologies()) {
+        const std::string line = std::to_string(s.number) + "  " + std::string(s.name);
+        EXPECT_NE(list.find(line), std::string::npos) << list;
+    }
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), std::ssize(symbologies()));
 }
 
 TEST(CommandJobOptions, RefusedCombinations) {
@@ -147,7 +180,12 @@ TEST(CommandJobOptions, RefusedCombinations) {
     const Case cases[] = {
         {with({"BAR.TXT"}), "--code and --data take the place of a parameter file, not beside "
                             "\"BAR.TXT\""},
-        {with({"--batch", "jobs"}), "--code and --data draw one barcode: not with --batch"},
+        {with({"--batch", "jobs"}),
+         "--code with --batch takes the data from the batch's lines: not --data as well"},
+        {{"--code", "jan", "--batch", "jobs", "-o", "a.png"},
+         "--code with --batch needs -o with ~ for the line number (-o 'out/~~~~.png', say)"},
+        {{"--code", "jan", "--batch", "jobs"},
+         "--code with --batch needs -o with ~ for the line number (-o 'out/~~~~.png', say)"},
         {{"--data", "1"}, "--data needs --code TYPE (try --help)"},
         {{"--code", "jan"}, "--code needs --data DATA (try --help)"},
         {{"-o", "a.bmp"},
@@ -166,15 +204,19 @@ TEST(CommandJobOptions, RefusedCombinations) {
         {with({"--stdout", "-o", "a.bmp"}), "--stdout and -o \"a.bmp\" are two places"},
         {with({"-o", "a.jpg"}),
          "-o \"a.jpg\": name the picture with its extension, .bmp, .png, .svg or .zpl"},
-        {with({"-o", "a.PNG"}),
-         "-o \"a.PNG\": name the picture with its extension, .bmp, .png, .svg or .zpl"},
+        {with({"-o", "a.PNG", "--format", "svg"}),
+         "-o \"a.PNG\" and --format svg: name the file with the format's extension"},
         {with({"-o", "a.png", "--format", "svg"}),
          "-o \"a.png\" and --format svg: name the file with the format's extension"},
-        {with({"--height", "tall"}), "--height: \"tall\" is not a number"},
+        {with({"--height", "tall"}), "--height: \"tall\" is not a number above 0"},
+        {with({"--height", "0"}), "--height: \"0\" is not a number above 0"},
+        {with({"--height", "-5"}), "--height: \"-5\" is not a number above 0"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(refusal(c.args), c.message) << c.args.back();
     EXPECT_EQ(refusal(with({"-o", "a.svg", "--format", "svg"})), "");
+    EXPECT_EQ(refusal(with({"-o", "a.Svg", "--format", "svg"})), "");
+    EXPECT_EQ(refusal({"--code", "jan", "--batch", "jobs", "-o", "a~.png"}), "");
 }
 
 TEST(CommandJobOptions, WhereThePictureGoes) {
@@ -237,7 +279,7 @@ TEST(CommandLineOptions, HelpHasAnEntryForEveryOption) {
     // One column for the descriptions, and lines that fit a terminal.
     size_t start = 0;
     for (size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
-        EXPECT_LE(end - start, 92u) << help.substr(start, end - start);
+        EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
 }
 
 } // namespace
@@ -258,6 +300,30 @@ TEST(CommandLineOptions, PrintOptionsSetTheirFields) {
     EXPECT_EQ(l.options.format, PictureFormat::zpl);
     EXPECT_FALSE(parse({"job.txt"}).options.physical);
     EXPECT_EQ(parse({"--code", "jan", "--data", "1", "-o", "a.zpl"}).job->output, "a.zpl");
+}
+
+} // namespace
+} // namespace barpic::test
+
+namespace barpic::test {
+namespace {
+
+TEST(CommandJobOptions, Gs1BracketsBecomeParentheses) {
+    const std::pair<const char *, const char *> cases[] = {
+        {"[01]04912345123459[10]AB12", "(01)04912345123459(10)AB12"},
+        // Escaped brackets are a value's; so is a parenthesis, escaped where it would be an AI.
+        {"[10]A\\[1\\]B", "(10)A[1]B"},
+        {"[10]A(21)B(x)", "(10)A\\(21)B(x)"},
+        {"[10]A\\(21)\\\\", "(10)A\\(21)\\\\"},
+        // A bracket that marks no AI is data.
+        {"[10]A[1]B[123456]", "(10)A[1]B[123456]"},
+        // Data that starts with no AI in brackets is as it was.
+        {"(01)04912345123459[10]AB12", "(01)04912345123459[10]AB12"},
+        {"[x]1", "[x]1"},
+        {"", ""},
+    };
+    for (const auto &[given, read] : cases)
+        EXPECT_EQ(gs1_parentheses(given), read) << given;
 }
 
 } // namespace

@@ -597,7 +597,8 @@ const PaymentCase payment_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Data, PaymentStrings, testing::ValuesIn(payment_cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-// 308 columns: 10 + Start C, FNC1, 22 pairs, check (11 each) + stop 13 + 10.
+// The arithmetic on a width of 307 columns (the picture of 44 digits is 308: 10 + Start C, FNC1,
+// 22 pairs, check (11 each) + stop 13 + 10).
 TEST(PaymentSize, NamesTheSizeAndWhatWouldFit) {
     struct Row {
         int bar_rows;
@@ -609,32 +610,53 @@ TEST(PaymentSize, NamesTheSizeAndWhatWouldFit) {
         {40,
          1,
          96,
-         {"payment symbol is 81.5 mm wide with its quiet zones at --scale 1 and --dpi 96 (60 mm "
-          "at most); drawn at that size; --dpi 131 or more would fit"}},
+         {"payment symbol is 81.227 mm wide with its quiet zones at --scale 1 and --dpi 96 (60 mm "
+          "at most); drawn at that size; --dpi 130 or more would fit"}},
         {40,
          1,
          600,
-         {"payment symbol bars are 1.7 mm tall at --scale 1 and --dpi 600 (10 mm at least); "
+         {"payment symbol bars are 1.693 mm tall at --scale 1 and --dpi 600 (10 mm at least); "
           "drawn at that size; bar_height 237 or more would fit"}},
         // --scale 6 would make the bars tall enough and the symbol too wide.
         {120, 2, 300, {}},
         {120,
          4,
          300,
-         {"payment symbol is 104.3 mm wide with its quiet zones at --scale 4 and --dpi 300 (60 "
-          "mm at most); drawn at that size; --dpi 522 or more would fit, or --scale 2"}},
-        // As wide as fits (59.7 mm), and bars too short at that dpi.
+         {"payment symbol is 103.971 mm wide with its quiet zones at --scale 4 and --dpi 300 (60 "
+          "mm at most); drawn at that size; --dpi 520 or more would fit, or --scale 2"}},
+        // As wide as fits (59.983 mm), and bars too short at that dpi.
         {40,
          1,
-         131,
-         {"payment symbol bars are 7.8 mm tall at --scale 1 and --dpi 131 (10 mm at least); "
+         130,
+         {"payment symbol bars are 7.815 mm tall at --scale 1 and --dpi 130 (10 mm at least); "
           "drawn at that size; bar_height 52 or more would fit"}},
+        // Advice stays inside what the options take: no --scale past 20, no --dpi past 10000.
+        {30,
+         20,
+         2000,
+         {"payment symbol is 77.978 mm wide with its quiet zones at --scale 20 and --dpi 2000 (60 "
+          "mm at most); drawn at that size; --dpi 2600 or more would fit, or --scale 15",
+          "payment symbol bars are 7.620 mm tall at --scale 20 and --dpi 2000 (10 mm at least); "
+          "drawn at that size; bar_height 40 or more would fit"}},
+        {1,
+         20,
+         10000,
+         {"payment symbol bars are 0.051 mm tall at --scale 20 and --dpi 10000 (10 mm at least); "
+          "drawn at that size; bar_height 197 or more would fit"}},
     };
     for (const auto &r : rows) {
         Findings findings;
-        add_payment_size_findings(findings, 308, r.bar_rows, r.scale, r.dpi);
+        add_payment_size_findings(findings, 307, r.bar_rows, r.scale, r.dpi);
         EXPECT_EQ(warnings_of(findings), r.warnings) << r.scale << " " << r.dpi;
     }
+    // At 20 dots the widest symbol that fits 60 mm needs 100 dpi a column, past what --dpi takes.
+    Findings wide;
+    add_payment_size_findings(wide, 2000, 0, 20, 10000);
+    EXPECT_EQ(warnings_of(wide),
+              std::vector<std::string>{
+                  "payment symbol is 101.600 mm wide with its quiet zones at --scale 20 and --dpi "
+                  "10000 (60 mm at most); drawn at that size; no --dpi up to 10000 would fit, or "
+                  "--scale 11"});
 }
 
 } // namespace

@@ -60,10 +60,22 @@ TEST(ModuleSize, ModulesOutsideTheRangeAreFindingsNamingTheNearestScaleInside) {
          "inside"},
         {2, 1, 96, ""},      // 0.265 mm, 80.2 %
         {2, 264, 25400, ""}, // exactly 80 %
+        // Advice names only a --scale that the option takes (1 to 20).
         {2, 263, 25400,
          "EAN/JAN module of 263 dots at 25400 dpi is 0.263 mm, less than 80 % to "
-         "200 % of 0.330 mm, GS1 barcode rules; drawn as asked; --scale "
-         "264 (0.264 mm) is the nearest inside"},
+         "200 % of 0.330 mm, GS1 barcode rules; drawn as asked; no --scale from 1 to 20 at "
+         "25400 dpi is inside"},
+        {2, 20, 10000,
+         "EAN/JAN module of 20 dots at 10000 dpi is 0.051 mm, less than 80 % to 200 % of "
+         "0.330 mm, GS1 barcode rules; drawn as asked; no --scale from 1 to 20 at 10000 dpi is "
+         "inside"},
+        {2, 39370, 10000, // --module 100
+         "EAN/JAN module of 39370 dots at 10000 dpi is 100.000 mm, more than 80 % to 200 % of "
+         "0.330 mm, GS1 barcode rules; drawn as asked; no --scale from 1 to 20 at 10000 dpi is "
+         "inside"},
+        {2, 30, 1000, // 0.762 mm: 25 dots (0.635 mm) is inside
+         "EAN/JAN module of 30 dots at 1000 dpi is 0.762 mm, more than 80 % to 200 % of 0.330 "
+         "mm, GS1 barcode rules; drawn as asked; --scale 20 (0.508 mm) is the nearest inside"},
         {2, 660, 25400, ""}, // exactly 200 %
         {0, 1, 10000, ""},
         {1, 20, 96, ""},
@@ -78,7 +90,7 @@ TEST(ModuleSize, ModulesOutsideTheRangeAreFindingsNamingTheNearestScaleInside) {
          "GS1-128 module of 3 dots at 203 dpi is 0.375 mm, less than 0.495 to 1.016 mm in "
          "general distribution, GS1 barcode rules; drawn as asked; --scale 4 (0.500 "
          "mm) is the nearest inside"},
-        // The payment symbol's width is its encoder's finding, not this one.
+        // The payment symbol's width is a finding of its drawn size, not this one.
         {7, 2, 300, ""},
         {7, 5, 600, ""},
     };

@@ -2,10 +2,12 @@
 // clipboard's resolution.
 #include "fake_run.hpp"
 #include "job/batch.hpp"
+#include "symbology/symbologies.hpp"
 #include "zpl_reader.hpp"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 
 namespace barpic {
@@ -43,7 +45,8 @@ std::vector<int> runs_of(const test::Bitmap &bm, int y) {
 }
 
 // Every dark run exactly DOTS narrower, the light run after it as much wider, the width the
-// same, in every row of the bars and of JAN's guard extension; the text line as it was.
+// same, in every row of the bars and of JAN's guard extension; the text line as it was. A run
+// that reaches the right edge (ITF-14's bearer bars) keeps its width: it ended a dot short.
 TEST(BarWidthReduction, EveryBarLosesTheDotsAndTheSpaceAfterItGainsThem) {
     for (const test::JobSpec &job : jobs)
         for (int scale : {2, 3, 5})
@@ -73,11 +76,10 @@ TEST(BarWidthReduction, EveryBarLosesTheDotsAndTheSpaceAfterItGainsThem) {
                     std::vector<int> expected = runs_of(*a, y);
                     if (y < bars_end)
                         for (size_t k = 1; k < expected.size(); k += 2) {
+                            if (k + 1 == expected.size())
+                                break;
                             expected[k] -= dots;
-                            if (k + 1 < expected.size())
-                                expected[k + 1] += dots;
-                            else
-                                expected.push_back(dots);
+                            expected[k + 1] += dots;
                         }
                     ASSERT_EQ(runs_of(*b, y), expected) << "row " << y;
                 }
@@ -101,6 +103,15 @@ TEST(BarWidthReduction, ANarrowBarLeftWithoutADotIsAUsageError) {
     EXPECT_EQ(test::FakeRun(test::JobSpec{0, "AB", 1, 1, 0}, options).err(),
               "barpic: --bwr 1: the narrowest bar is 1 dot at scale 1, which leaves none; scale "
               "2 or more leaves one\n");
+
+    // Past --scale 20 no scale leaves one: the advice says so instead of naming scale 101.
+    options = Options{};
+    options.scale = 20;
+    options.bwr = 100;
+    test::FakeRun beyond(test::JobSpec{0, "AB", 1, 1, 0}, options);
+    EXPECT_EQ(beyond.status, 64);
+    EXPECT_EQ(beyond.err(), "barpic: --bwr 100: the narrowest bar is 20 dots at scale 20, which "
+                            "leaves none; no scale up to 20 leaves one\n");
 }
 
 // SVG moves each bar's right edge by the same millimetres: DOTS / scale of a 1× pixel.
@@ -209,14 +220,53 @@ TEST(Zpl, ARunWritesTheLabelOfItsPicture) {
             ASSERT_EQ(label->at(x, y), picture->black[size_t(y)][size_t(x)]) << x << "," << y;
 }
 
-TEST(Zpl, ALabelTooLargeForAGraphicFieldWritesNothing) {
-    Options options;
-    options.format = PictureFormat::zpl;
-    options.scale = 20;
-    test::FakeRun run(test::JobSpec{0, "ABCDEFGHIJ", 1, 1, 0, 100}, options);
-    EXPECT_EQ(run.status, 65);
-    EXPECT_TRUE(run.outputs().empty());
-    EXPECT_EQ(run.err().rfind("barpic: the picture is ", 0), 0u) << run.err();
+// Every code type as a label for the printers of README's table, at each module size of its
+// dpi's row (an ITF-14 at 24 dots is 3,700 dots wide and takes several fields): the label's dots
+// are the BMP's, and --verify reads it.
+TEST(Zpl, EveryCodeTypeIsALabelAtThePrinterTablesModules) {
+    const std::map<std::string_view, std::string> data = {
+        {"code39", "CODE39"},
+        {"nw7", "A1234B"},
+        {"jan", "490123456789"},
+        {"itf", "1234567890"},
+        {"code128", "Hello 123456"},
+        {"gs1-128", "(01)04912345123459(17)271231(10)AB12"},
+        {"itf14", "1061414100041"},
+        {"payment", "(91)912345-123456789012345678901-0-270331-0-012345"},
+    };
+    const std::pair<int, std::vector<int>> printers[] = {
+        {203, {1, 3, 4, 8}}, {300, {2, 4, 6, 12}}, {600, {4, 8, 12, 24}}};
+    int banded = 0;
+    for (const Symbology &symbology : symbologies())
+        for (const auto &[dpi, scales] : printers)
+            for (int scale : scales) {
+                const auto it = data.find(symbology.name);
+                const test::JobSpec job{symbology.number,
+                                        it != data.end() ? it->second : "0123456789", 0, 0};
+                SCOPED_TRACE(name(job) + " --scale " + std::to_string(scale) + " --dpi " +
+                             std::to_string(dpi));
+                Options options;
+                options.scale = scale;
+                options.dpi = dpi;
+                options.verify = true;
+                test::FakeRun bmp(job, options);
+                options.format = PictureFormat::zpl;
+                test::FakeRun zpl(job, options);
+                ASSERT_EQ(zpl.status, 0) << zpl.err();
+                const std::string text = *zpl.file("label.zpl");
+                auto label = test::parse_zpl(text);
+                auto picture = test::parse_bmp(*bmp.file("label.bmp"), dpi);
+                ASSERT_TRUE(label && picture);
+                ASSERT_EQ(label->print_width, picture->width);
+                ASSERT_EQ(int(label->black.size()), picture->height);
+                for (int y = 0; y < picture->height; ++y)
+                    for (int x = 0; x < picture->width; ++x)
+                        ASSERT_EQ(label->at(x, y), picture->black[size_t(y)][size_t(x)])
+                            << x << "," << y;
+                banded += text.find("^FO0,", 20) != std::string::npos;
+            }
+    // The large ones need bands: ITF-14 at 12 and 24 dots, among others.
+    EXPECT_GT(banded, 2);
 }
 
 TEST(Clipboard, ThePictureStatesTheDpi) {

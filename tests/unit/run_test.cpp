@@ -22,6 +22,13 @@ TEST(RunJob, MissingParameterFileShowsTheFirstMessage) {
     EXPECT_EQ(fake.diagnostics.str(),
               "barpic: no BAR.TXT in " + std::string(folder.begin(), folder.end()) + "\n");
     EXPECT_TRUE(fake.files.files.empty());
+    // At a terminal, one more line says where to start; the message and the status stay.
+    test::FakeServices at_terminal;
+    at_terminal.streams.error_terminal = true;
+    EXPECT_EQ(run_job(at_terminal.services, {}), 66);
+    EXPECT_EQ(at_terminal.message_box.shown, fake.message_box.shown);
+    EXPECT_EQ(at_terminal.diagnostics.str(),
+              fake.diagnostics.str() + "Try 'barpic --help' for more information.\n");
 }
 
 TEST(RunJob, ShortParameterFileShowsTheSecondMessage) {
@@ -38,10 +45,10 @@ TEST(RunJob, RefusedValuesNameTheFieldAndWriteNothing) {
         std::string diagnostic;
     };
     const Case cases[] = {
-        {"8,40,0,0,0,0,x,AB",
-         "barpic: BAR.TXT field 1 (code_type): 8 is not 0, 1, 2, 3, 4, 5, 6 or 7\n"},
+        {"11,40,0,0,0,0,x,AB",
+         "barpic: BAR.TXT field 1 (code_type): 11 is not 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 or 10\n"},
         {"1.5,40,0,0,0,0,x,AB",
-         "barpic: BAR.TXT field 1 (code_type): 1.5 is not 0, 1, 2, 3, 4, 5, 6 or 7\n"},
+         "barpic: BAR.TXT field 1 (code_type): 1.5 is not 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 or 10\n"},
         {"abc,40,0,0,0,0,x,AB", "barpic: BAR.TXT field 1 (code_type): \"abc\" is not a number\n"},
         {"0,tall,0,0,0,0,x,AB", "barpic: BAR.TXT field 2 (bar_height): \"tall\" is not a number\n"},
         {"0,40,no,0,0,0,x,AB", "barpic: BAR.TXT field 3 (text_sw): \"no\" is not a number\n"},
@@ -79,6 +86,13 @@ TEST(RunJob, RefusedValuesNameTheFieldAndWriteNothing) {
         {"0,32751.49999,0,0,0,0,x,AB",
          "barpic: BAR.TXT field 2 (bar_height): 32751.49999 (drawn as 32751.5) makes the picture "
          "32768 pixels high (at most 32767)\n"},
+        // Past an int's range: the payment symbol's size findings (a sanitizer run checks the
+        // conversions) still name the width, then the height refuses it.
+        {"7,3e9,0,0,0,0,x,\"(91)123456-000000000000000000001-0-261231-0-012345\"",
+         "barpic: warning: payment symbol is 81.492 mm wide with its quiet zones at --scale 1 and "
+         "--dpi 96 (60 mm at most); drawn at that size; --dpi 131 or more would fit\nbarpic: "
+         "BAR.TXT field 2 (bar_height): 3e+09 makes the picture 3e+09 pixels high (at most "
+         "32767)\n"},
         {"0,99999999999999999999,0,0,0,0,x,AB",
          "barpic: BAR.TXT field 2 (bar_height): 99999999999999999999 makes the picture 1e+20 "
          "pixels high (at most 32767)\n"},
@@ -236,6 +250,15 @@ TEST(RunJob, DataThatDrawsAnEmptyOrUnreadablePictureIsWarnedAbout) {
          "BAR.TXT field 2 (bar_height): an empty field is no bar height (1 or more)",
          "the picture has no bars to scan",
          {"p.bmp"}},
+        // A height under half a row draws no bar row: the picture is white.
+        {"4,0.49,1,1,1,0,p,ABC",
+         "BAR.TXT field 2 (bar_height): 0.49 rounds to no row of bars (1 or more)",
+         "the picture has no bars to scan",
+         {"p.bmp"}},
+        {"4,1e-300,1,1,1,0,p,ABC",
+         "BAR.TXT field 2 (bar_height): 1e-300 rounds to no row of bars (1 or more)",
+         "the picture has no bars to scan",
+         {"p.bmp"}},
         {"0,-40,0,1,1,0,p,AB",
          "BAR.TXT field 2 (bar_height): -40 is no bar height (1 or more)",
          "the picture has no bars to scan, and the text line is cut off",
@@ -277,7 +300,10 @@ TEST(RunJob, DataThatDrawsAnEmptyOrUnreadablePictureIsWarnedAbout) {
     }
     // Start and stop characters at the ends are what NW-7 wants; a clipboard picture with no
     // echo file needs no name.
-    for (std::string quiet : {"1,40,1,1,1,0,p,A1D", "0,40,1,1,1,1,,AB"}) {
+    // Half a row rounds up to one, as every coordinate does; so does a height that single
+    // precision makes half a row.
+    for (std::string quiet : {"1,40,1,1,1,0,p,A1D", "0,40,1,1,1,1,,AB", "4,0.5,1,1,1,0,p,ABC",
+                              "4,0.49999999,1,1,1,0,p,ABC"}) {
         FakeRun r(quiet);
         EXPECT_EQ(r.status, 0) << quiet;
         EXPECT_EQ(r.err(), "") << quiet;
@@ -301,6 +327,44 @@ TEST(RunJob, AHugeOutNameGivesAShortDiagnostic) {
     EXPECT_LT(err.size(), 2 * max_quoted_bytes) << err.substr(0, 300);
     EXPECT_EQ(err, "barpic: cannot write \"" + name.substr(0, max_quoted_bytes) + "...\" (" +
                        std::to_string(name.size() + 4) + " bytes): injected failure\n");
+}
+
+// -v names the picture as every diagnostic names text: a line end or an escape sequence in
+// out_name shows as \xNN, so that it can neither forge a line nor move the terminal.
+TEST(RunJob, VerboseEscapesTheOutName) {
+    Options options;
+    options.verbose = true;
+    FakeRun r("2,40,1,0,1,0,\"a\nbarpic: warning: forged\x1b[2J\",490123456789\r\n", options);
+    ASSERT_EQ(r.status, 0) << r.err();
+    EXPECT_EQ(r.err(), "barpic: a\\x0Abarpic: warning: forged\\x1B[2J.bmp: module 1 dot, 0.265 mm "
+                       "at 96 dpi (80 % of 0.330 mm); the symbol 32.279 x 14.817 mm with its "
+                       "quiet zones\n");
+}
+
+// A diagnostic shows what a reader could not see as \xNN: a second byte-order mark (the first
+// is skipped), the C1 control that starts an escape sequence, the marks that reorder a line and
+// the line separators; other characters stay as they are.
+TEST(RunJob, DiagnosticsEscapeWhatATerminalDoesNotShow) {
+    FakeRun bom("\xEF\xBB\xBF\xEF\xBB\xBF"
+                "0,40,0,0,1,0,x,AB\r\n");
+    EXPECT_EQ(bom.status, 65);
+    EXPECT_EQ(bom.err(), "barpic: BAR.TXT field 1 (code_type): \"\\xEF\\xBB\\xBF0\" is not a "
+                         "number\n");
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\xC2\x9B"
+         "2Jb",
+         "a\\xC2\\x9B2Jb"},                                // U+009B
+        {"\xE2\x80\xAEtxt.exe", "\\xE2\\x80\\xAEtxt.exe"}, // U+202E
+        {"a\xE2\x80\xA8"
+         "b",
+         "a\\xE2\\x80\\xA8b"},                 // U+2028
+        {"\xE2\x81\xA6x", "\\xE2\\x81\\xA6x"}, // U+2066
+        {"caf\xC3\xA9 \xEF\xBC\xAD\xEF\xBC\xB3", "caf\xC3\xA9 \xEF\xBC\xAD\xEF\xBC\xB3"},
+    };
+    for (const auto &[text, shown] : cases)
+        EXPECT_EQ(escaped(text, true), shown) << shown;
+    // Not UTF-8: every byte past ASCII, as before.
+    EXPECT_EQ(escaped("\x83\x41", false), "\\x83A");
 }
 
 } // namespace

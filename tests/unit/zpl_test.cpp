@@ -83,18 +83,32 @@ TEST(Zpl, RowsThatRepeatCostOneCharacter) {
     EXPECT_LT(zpl.size(), 200u / 8 * 2 + 2 * 300 + 100);
 }
 
-TEST(Zpl, FieldsBeyondWhatAPrinterTakesAreRefusedNamingTheSize) {
-    // 100 bytes a row: 999 rows fit (99900 bytes), 1000 do not.
-    EXPECT_NO_THROW(zpl_bytes(Picture(800, 999)));
-    try {
-        zpl_bytes(Picture(800, 1000));
-        FAIL() << "no refusal";
-    } catch (const RunError &e) {
-        EXPECT_EQ(e.fault, Fault::bad_value);
-        EXPECT_EQ(std::string(e.what()),
-                  "the picture is 800 x 1000 pixels, a ZPL graphic field of 100000 bytes "
-                  "(at most 99999)");
-    }
+// A printer ignores a field over 99999 bytes: a larger picture goes in bands of whole rows, each
+// its own field at its own origin.
+TEST(Zpl, PicturesPastOneFieldGoInBandsOfWholeRows) {
+    // 100 bytes a row: 999 rows fit one field (99900 bytes), 1000 take two.
+    const Picture one = patterned(800, 999, 7);
+    const std::string single = zpl_bytes(one);
+    EXPECT_EQ(single.find("^FO0,0^GFA,99900,99900,100,\n"), 18u);
+    EXPECT_EQ(single.find("^FO", 19), std::string::npos);
+    expect_same_dots(one, single);
+
+    const Picture two = patterned(800, 1000, 8);
+    const std::string banded = zpl_bytes(two);
+    EXPECT_NE(banded.find("^FO0,0^GFA,99900,99900,100,\n"), std::string::npos);
+    EXPECT_NE(banded.find("^FS\n^FO0,999^GFA,100,100,100,\n"), std::string::npos);
+    expect_same_dots(two, banded);
+
+    // The widest rows (4096 bytes: 24 rows a field) and a row repeated across a band's edge,
+    // which ":" may not carry into the next field.
+    Picture wide(32767, 60);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 32767; x += 5)
+            wide.set(x, y, true);
+    const std::string widest = zpl_bytes(wide);
+    EXPECT_NE(widest.find("^FO0,48^GFA,49152,49152,4096,\n"), std::string::npos);
+    expect_same_dots(wide, widest);
+
     EXPECT_THROW(zpl_bytes(Picture(0, 10)), RunError);
 }
 

@@ -1,0 +1,35 @@
+#include "serve/access_log.hpp"
+
+namespace barpic {
+
+std::string access_line(std::string_view host, std::time_t when, std::string_view request_line,
+                        int status, size_t body_bytes) {
+    std::tm utc{};
+    gmtime_r(&when, &utc);
+    char time[40];
+    std::strftime(time, sizeof time, "[%d/%b/%Y:%H:%M:%S +0000]", &utc);
+    std::string out = std::string(host) + " - - " + time + " \"";
+    if (request_line.empty())
+        out += '-';
+    for (const char c : request_line) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7f || c == '"' || c == '\\') {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", u);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    out += "\" " + std::to_string(status) + ' ' +
+           (body_bytes ? std::to_string(body_bytes) : std::string("-")) + '\n';
+    return out;
+}
+
+void AccessLog::write(const std::string &line) {
+    std::lock_guard lock(mutex_);
+    std::fwrite(line.data(), 1, line.size(), file_);
+    std::fflush(file_);
+}
+
+} // namespace barpic

@@ -1,0 +1,29 @@
+// The access log: a line a request in the common log format, on stderr or in a file.
+#pragma once
+
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace barpic {
+
+// `host - - [02/Jan/2027:16:00:00 +0000] "GET /v1/jan.png?data=1 HTTP/1.1" 200 1234`: the
+// request line with every byte that is not printable ASCII, and '"' and '\', as \xHH; "-" for
+// none read and for no body.
+std::string access_line(std::string_view host, std::time_t when, std::string_view request_line,
+                        int status, size_t body_bytes);
+
+class AccessLog {
+public:
+    explicit AccessLog(std::FILE *file) : file_(file) {}
+    // Whole lines, one writer at a time; a line that cannot be written is lost, not retried.
+    void write(const std::string &line);
+
+private:
+    std::mutex mutex_;
+    std::FILE *file_;
+};
+
+} // namespace barpic
