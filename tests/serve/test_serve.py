@@ -209,6 +209,24 @@ def test_types_are_those_of_code(server):
         assert by_name.status != 404 and by_name.status == by_number.status
 
 
+def test_openapi_file_matches_the_server(server):
+    yaml = pytest.importorskip("yaml")  # python3-yaml
+    here = os.path.dirname(os.path.abspath(__file__))
+    api = yaml.safe_load(open(os.path.join(here, "..", "..", "docs", "openapi.yaml")))
+    help_text = subprocess.run([BARPIC, "--help"], capture_output=True, text=True).stdout
+    picture = api["paths"]["/v1/{code}.{format}"]["get"]
+    for p in picture["parameters"]:
+        if p["in"] == "query":
+            assert "--" + p["name"] in help_text, p["name"]
+    fmt = next(p for p in picture["parameters"] if p["name"] == "format")
+    assert fmt["schema"]["enum"] == ["bmp", "png", "svg", "zpl"]
+    for path in api["paths"]:
+        target = path.replace("{code}", "jan").replace("{format}", "png") + "?data=490123456789"
+        assert server.get(target)[0].status == 200, path
+    codes = {int(c) for c in picture["responses"]}
+    assert {200, 304, 400, 404, 405, 413, 414, 422, 429, 431, 503} <= codes
+
+
 def test_nul_in_data(server):
     # Code 128 carries NUL; the command line cannot be given one, so the picture is compared
     # with the same data spelled out in a batch line instead: only its status is the point here.

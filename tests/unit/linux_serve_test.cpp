@@ -193,7 +193,7 @@ TEST(ServeListen, Addresses) {
     for (const char *bad : {"8080", ":8080", "localhost:80", "::1:80", "[::1]", "[::1]80",
                             "127.0.0.1:65536", "127.0.0.1:", "127.0.0.1:8o", "[1.2.3.4]:80"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(parse_listen(bad), UsageError);
+        EXPECT_THROW(parse_listen(bad), RunError);
     }
 }
 
