@@ -117,9 +117,11 @@ def test_query_decoding(server):
     assert status == 200 and body == drawn("code39", "A B+C", "svg")
     _, _, body = curl(f"http://127.0.0.1:{server.port}/v1/code128.bmp?data=%E3%81%82x%7F")
     assert body == drawn("code128", "\u3042x\x7f", "bmp")
-    # An abbreviation that names one option alone, as getopt_long takes it.
-    _, _, body = curl(f"http://127.0.0.1:{server.port}/v1/jan.png?data=490123456789&sc=2&no-t")
+    # Options by their whole names; an abbreviation is refused, as the library refuses it.
+    _, _, body = curl(f"http://127.0.0.1:{server.port}/v1/jan.png?data=490123456789&scale=2&no-text")
     assert body == drawn("jan", "490123456789", "png", "--scale", "2", "--no-text")
+    status, _, _ = curl(f"http://127.0.0.1:{server.port}/v1/jan.png?data=490123456789&sc=2")
+    assert status == 400
 
 
 def test_warnings_strict_and_head(server):
