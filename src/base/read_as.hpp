@@ -4,6 +4,18 @@
 
 namespace barpic {
 
-enum class ReadAs { code39, nw7, ean, itf, code128, gs1_128, itf14, payment };
+enum class ReadAs {
+    code39,
+    nw7,
+    ean,
+    itf,
+    code128,
+    gs1_128,
+    itf14,
+    payment,
+    upca,
+    upce,
+    ean_addon
+};
 
 } // namespace barpic

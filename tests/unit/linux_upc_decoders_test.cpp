@@ -1,14 +1,10 @@
 // UPC-A, UPC-E and the EAN/UPC add-ons read back by ZXing and zbar: each symbol decodes to its
 // completed data, an add-on as the readers report it (ZXing: an extension of the symbol; zbar:
 // the add-on's digits after the main symbol's, where it is told to look for add-ons).
-#include "symbology/elements.hpp"
-#include "symbology/symbologies.hpp"
 #include "symbology/upc.hpp"
 
-#include "fake_run.hpp"
-#include "job/param_file.hpp"
 #include "process.hpp"
-#include "raster/render.hpp"
+#include "upc_pictures.hpp"
 #include "zxing_decode.hpp"
 
 #include <gtest/gtest.h>
@@ -19,30 +15,8 @@
 namespace barpic {
 namespace {
 
-using Encoder = Encoding (*)(const BarJob &);
-
-// The picture of an encoder's symbol for `data`, as a run would draw it at `scale`.
-test::Bitmap picture_of(Encoder encode, const std::string &data, int chk_sw, int scale,
-                        std::string *completed = nullptr) {
-    BarJob job;
-    fill_tables(job);
-    data_read(job, test::bar_txt(test::JobSpec{2, data, chk_sw, 1, 1}));
-    const Encoding e = encode(job);
-    EXPECT_TRUE(e.findings.empty()) << data;
-    if (completed)
-        *completed = e.modules.completed;
-    test::FakeText text;
-    const Picture p = render(linear_layout(e.modules, job, text), scale, text);
-    test::Bitmap b;
-    b.width = p.width();
-    b.height = p.height();
-    for (int y = 0; y < p.height(); ++y) {
-        b.black.emplace_back();
-        for (int x = 0; x < p.width(); ++x)
-            b.black.back().push_back(p.black(x, y));
-    }
-    return b;
-}
+using test::Encoder;
+using test::picture_of;
 
 struct Case {
     Encoder encode;
