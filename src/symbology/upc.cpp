@@ -5,6 +5,7 @@
 #include "symbology/elements.hpp"
 #include "symbology/jan.hpp"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -347,6 +348,27 @@ Encoding bar_prn_ean_addon(const BarJob &job) {
     if (sep != data.npos)
         completed += std::string(1, data[sep]) + addon_digits;
     return draw(job, main, addon_digits, completed, std::move(findings));
+}
+
+Encoding bar_prn_magazine(const BarJob &job) {
+    Encoding e = bar_prn_ean_addon(job);
+    const std::string &c = e.modules.completed;
+    const std::string_view main =
+        std::string_view(c).substr(0, std::min(c.find_first_of("+ "), c.size()));
+    if (main.size() != 13 || main.substr(0, 4) != "4910")
+        e.findings.add("magazine code \"" + escaped(main, Chars(main).utf8()) +
+                           "\" is no JAN of 13 digits that begins 4910 (the flag 491 and the "
+                           "reserve digit 0)",
+                       "drawn as given");
+    const size_t sep = c.find_first_of("+ ");
+    if (sep != std::string::npos && c.size() == sep + 6 && c[sep + 1] != '0')
+        e.findings.add("magazine code's add-on \"" + c.substr(sep + 1) +
+                           "\" does not begin with the reserve digit 0 before the price",
+                       "drawn as given");
+    else if (sep == std::string::npos || c.size() != sep + 6)
+        e.findings.add("magazine code has no add-on of 5 digits (0 and the price)",
+                       "drawn as given");
+    return e;
 }
 
 } // namespace barpic

@@ -27,5 +27,12 @@ Encoding bar_prn_upce(const BarJob &job);
 // the main part is EAN-13 (13 digits, 12 with chk_sw 0), UPC-A (12, 11 with chk_sw 0) or UPC-E
 // (8, 6 or 7 with chk_sw 0), the add-on 2 or 5 digits, 9 modules after the main part.
 Encoding bar_prn_ean_addon(const BarJob &job);
+// The magazine code (定期刊行物コード（雑誌）, as the magazine code centre of the Japan
+// Publishing Organization for Information Infrastructure Development describes it): a JAN of
+// 491, the reserve digit 0, the magazine code of 5 digits, the issue of 2, the last digit of the
+// year and the check digit, and an add-on of 5: the reserve digit 0 and the price before tax in
+// yen, 4 digits (0000 from 10,000 yen). The data as for bar_prn_ean_addon; what breaks these
+// rules is a finding.
+Encoding bar_prn_magazine(const BarJob &job);
 
 } // namespace barpic

@@ -50,6 +50,8 @@ const Case cases[] = {
      "52495", "UPC-A with an add-on of 5"},
     {bar_prn_ean_addon, "0123456+07", 0, "01234565+07", "UPC-E", "01234565", "07",
      "UPC-E with an add-on of 2"},
+    {bar_prn_magazine, "491012340570+00980", 0, "4910123405704+00980", "EAN-13", "4910123405704",
+     "00980", "a magazine code: magazine 01234, issue 05, 2027, 980 yen"},
 };
 
 bool have(const char *tool) {

@@ -62,6 +62,25 @@ TEST(Upc, FindingsNameWhatIsWrong) {
                                        "drawn cut or padded with 0 to 5 digits"});
 }
 
+// The magazine code's rules, from the magazine code centre's description: 491, 0, the magazine
+// code 01234, issue 05, year 7, check digit; the add-on 0 and the price 0980 yen.
+TEST(Magazine, FollowsThePublishersRules) {
+    EXPECT_EQ(warnings(bar_prn_magazine, "491012340570+00980", 0), std::vector<std::string>{});
+    EXPECT_EQ(
+        test::upc_drawn(bar_prn_magazine, "491012340570+00980", 0, 1).encoding.modules.completed,
+        "4910123405704+00980");
+    EXPECT_EQ(warnings(bar_prn_magazine, "492012340570+00980", 0),
+              std::vector<std::string>{"magazine code \"4920123405703\" is no JAN of 13 digits "
+                                       "that begins 4910 (the flag 491 and the reserve digit 0); "
+                                       "drawn as given"});
+    EXPECT_EQ(warnings(bar_prn_magazine, "491012340570+10980", 0),
+              std::vector<std::string>{"magazine code's add-on \"10980\" does not begin with "
+                                       "the reserve digit 0 before the price; drawn as given"});
+    EXPECT_EQ(warnings(bar_prn_magazine, "491012340570+98", 0),
+              std::vector<std::string>{
+                  "magazine code has no add-on of 5 digits (0 and the price); drawn as given"});
+}
+
 // Every symbol reads back as its completed data through --verify's own readers, at several
 // scales; a symbol whose add-on's sets do not match its digits does not.
 TEST(Upc, VerifyReadsEverySymbol) {
@@ -79,6 +98,7 @@ TEST(Upc, VerifyReadsEverySymbol) {
         {bar_prn_ean_addon, "491234512345 52495", 0, ReadAs::ean_addon},
         {bar_prn_ean_addon, "03600029145+52495", 0, ReadAs::ean_addon},
         {bar_prn_ean_addon, "0123456+07", 0, ReadAs::ean_addon},
+        {bar_prn_magazine, "491012340570 00980", 0, ReadAs::ean_addon},
     };
     for (const auto &r : rows)
         for (int scale : {1, 2, 5}) {
