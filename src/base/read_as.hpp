@@ -15,7 +15,16 @@ enum class ReadAs {
     payment,
     upca,
     upce,
-    ean_addon
+    ean_addon,
+    // Matrix symbols: read from the picture's modules, not along lines.
+    qr,
+    micro_qr,
+    gs1_qr,
 };
+
+// Whether a reading takes the picture as a matrix of modules.
+constexpr bool reads_matrix(ReadAs as) {
+    return as == ReadAs::qr || as == ReadAs::micro_qr || as == ReadAs::gs1_qr;
+}
 
 } // namespace barpic

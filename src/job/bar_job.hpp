@@ -42,6 +42,17 @@ private:
 // and for values out of double's range.
 std::optional<double> parse_number(std::string_view s);
 
+// The options of the matrix symbols (--ecc, --min-version, --mask, --no-kanji, --eci), which
+// the linear ones do not use. A matrix symbol reads those it has and refuses values it has not.
+struct MatrixOptions {
+    char ecc = 0;        // 'L', 'M', 'Q' or 'H'; 0 for the symbol's default
+    int min_version = 0; // the smallest version the symbol may take; 0 for the smallest that fits
+    int mask = -1;       // -1: the mask the symbol's rules choose
+    bool kanji = true;   // --no-kanji turns QR Code's Kanji mode off
+    int eci = -1;        // an explicit ECI; -1 to choose from the text
+    friend bool operator==(const MatrixOptions &, const MatrixOptions &) = default;
+};
+
 struct BarJob {
     int h_width = 0;
     int f_width = 0;
@@ -81,6 +92,7 @@ struct BarJob {
     int dpi = 96;
     // ITF-14's bearer bars as a frame around the symbol, not only above and below it.
     bool bearer_frame = false;
+    MatrixOptions matrix;
     // Warnings for the user, one line each, without the "barpic: warning: " prefix.
     std::vector<std::string> warnings;
     // -v: what the job drew, in physical units; empty until it has been handed out.

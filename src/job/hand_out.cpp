@@ -101,13 +101,20 @@ Drawn draw(const Symbol &symbol, const Options &options, Services &services) {
 
 // --verify: the picture read back as it will be written, or the job fails.
 void read_back(const Symbol &symbol, const Picture *raster, const BarJob &job,
-               const Options &options) {
+               const Options &options, Services &services) {
     if (!options.verify)
         return;
     const ReadAs as = find_symbology(job.code_type.to_number())->read_as;
-    const std::string failure =
-        raster ? verify_raster(*raster, symbol, options.scale, as, symbol.completed)
-               : verify_vector(symbol, options.scale, options.bwr, as, symbol.completed);
+    std::string failure;
+    if (reads_matrix(as)) {
+        // A matrix symbol is read from its modules; an SVG from the dots of its bitmap.
+        failure = raster ? verify_matrix(*raster, as, symbol.completed)
+                         : verify_matrix(render(symbol, options.scale, services.text, options.bwr),
+                                         as, symbol.completed);
+    } else {
+        failure = raster ? verify_raster(*raster, symbol, options.scale, as, symbol.completed)
+                         : verify_vector(symbol, options.scale, options.bwr, as, symbol.completed);
+    }
     if (!failure.empty())
         throw RunError(Fault::bad_value, failure);
 }
@@ -150,14 +157,14 @@ void hand_out(const Symbol &symbol, const BarJob &job, const Options &options, S
         // file was written out, and the files follow it.
         check_bar_reduction(symbol, options);
         const Picture picture = render(symbol, options.scale, services.text, options.bwr);
-        read_back(symbol, &picture, job, options);
+        read_back(symbol, &picture, job, options, services);
         outputs.finish();
         services.clipboard.put(picture, options.dpi);
     } else if (options.to_stdout) {
         // The same for standard output.
         const Drawn drawn = draw(symbol, options, services);
         read_back(symbol, options.format == PictureFormat::svg ? nullptr : &drawn.raster, job,
-                  options);
+                  options, services);
         std::string bytes;
         write(drawn, options, services, [&](const void *data, size_t size) {
             bytes.append(static_cast<const char *>(data), size);
@@ -167,7 +174,7 @@ void hand_out(const Symbol &symbol, const BarJob &job, const Options &options, S
     } else {
         const Drawn drawn = draw(symbol, options, services);
         read_back(symbol, options.format == PictureFormat::svg ? nullptr : &drawn.raster, job,
-                  options);
+                  options, services);
         StagedFile &file =
             outputs.stage(job.out_name + picture_name_extension(job, options.format));
         write(drawn, options, services,

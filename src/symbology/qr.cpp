@@ -155,12 +155,71 @@ std::string qr_version_name(QrVersion v, QrLevel level) {
     return std::to_string(v.number) + "-" + level_letters[size_t(level)];
 }
 
+namespace {
+
+// The job's matrix options as QR Code's; --ecc defaults to M.
+QrOptions options_of(const BarJob &job, bool micro, bool gs1) {
+    QrOptions o;
+    switch (job.matrix.ecc) {
+    case 'L':
+        o.level = QrLevel::L;
+        break;
+    case 'Q':
+        o.level = QrLevel::Q;
+        break;
+    case 'H':
+        o.level = QrLevel::H;
+        break;
+    default:
+        o.level = QrLevel::M;
+        break;
+    }
+    o.min_version = job.matrix.min_version;
+    o.mask = job.matrix.mask;
+    o.kanji = job.matrix.kanji;
+    o.eci = job.matrix.eci;
+    o.micro = micro;
+    o.gs1 = gs1;
+    o.gs1_complete_checks = job.chk_sw == 0;
+    return o;
+}
+
+Encoding qr_encoding(const BarJob &job, bool micro, bool gs1) {
+    Encoding out;
+    const QrOptions o = options_of(job, micro, gs1);
+    try {
+        QrSymbol s = encode_qr(job.bar_data, o, out.findings);
+        out.modules.completed = gs1 ? s.completed : s.text;
+        out.modules.grid = std::move(s.grid);
+        const int quiet = micro ? 2 : 4;
+        out.modules.quiet = {quiet, quiet, quiet, quiet};
+    } catch (const RunError &e) {
+        // Options the symbol has not fail at once; data too long after the findings.
+        if (e.fault == Fault::usage)
+            throw;
+        out.failure = e;
+    }
+    return out;
+}
+
+} // namespace
+
+Encoding bar_prn_qr(const BarJob &job) {
+    return qr_encoding(job, false, false);
+}
+Encoding bar_prn_microqr(const BarJob &job) {
+    return qr_encoding(job, true, false);
+}
+Encoding bar_prn_gs1_qr(const BarJob &job) {
+    return qr_encoding(job, false, true);
+}
+
 QrSymbol encode_qr(std::string_view data, const QrOptions &o, Findings &findings) {
     check_options(o);
     QrSymbol s;
     s.level = o.level;
     if (o.gs1) {
-        const Gs1Data d = gs1_data(data, o.gs1_complete_checks, findings);
+        const Gs1Data d = gs1_data(data, o.gs1_complete_checks, findings, {"GS1 QR Code", 0});
         s.completed = d.completed;
         s.units = qr_gs1_units(element_string(d));
     } else {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/module_grid.hpp"
+#include "symbology/encoding.hpp"
 #include "symbology/findings.hpp"
 #include "symbology/qr_segment.hpp"
 #include "symbology/qr_tables.hpp"
@@ -47,5 +48,12 @@ QrSymbol encode_qr(std::string_view data, const QrOptions &options, Findings &fi
 
 // The name of a version as people write it: "10-M", "M3-L", "M1".
 std::string qr_version_name(QrVersion v, QrLevel level);
+
+// code_types 8, 9 and 10: QR Code, Micro QR and GS1 QR Code from the job's data and its matrix
+// options, inside a quiet zone of 4 modules (Micro QR 2). The echo file gets the text as a
+// reader shows it (GS1: the element strings with their AIs in parentheses).
+Encoding bar_prn_qr(const BarJob &job);
+Encoding bar_prn_microqr(const BarJob &job);
+Encoding bar_prn_gs1_qr(const BarJob &job);
 
 } // namespace barpic

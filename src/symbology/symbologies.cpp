@@ -9,6 +9,7 @@
 #include "symbology/jan.hpp"
 #include "symbology/nw7.hpp"
 #include "symbology/payment.hpp"
+#include "symbology/qr.hpp"
 
 #include <array>
 
@@ -72,6 +73,35 @@ constexpr std::array table = {
               ten_each_side},
     Symbology{7, "payment", "convenience-store payment symbol (GS1-128, AI 91)", bar_prn_payment,
               Layout::linear, ReadAs::payment, no_range, ten_each_side},
+    // QR Code's quiet zone is 4 modules, Micro QR's 2 (ISO/IEC 18004 6.3.8); the module is the
+    // application's to choose.
+    Symbology{8,
+              "qr",
+              "QR Code",
+              bar_prn_qr,
+              Layout::matrix,
+              ReadAs::qr,
+              no_range,
+              {4, 4, 4, 4},
+              "qrcode"},
+    Symbology{9,
+              "microqr",
+              "Micro QR",
+              bar_prn_microqr,
+              Layout::matrix,
+              ReadAs::micro_qr,
+              no_range,
+              {2, 2, 2, 2},
+              "microqrcode mqr"},
+    Symbology{10,
+              "gs1-qr",
+              "GS1 QR Code",
+              bar_prn_gs1_qr,
+              Layout::matrix,
+              ReadAs::gs1_qr,
+              no_range,
+              {4, 4, 4, 4},
+              "gs1qrcode"},
 };
 
 constexpr bool numbered_in_order() {

@@ -3,6 +3,7 @@
 #include "base/chars.hpp"
 #include "base/geometry.hpp"
 #include "verify/bands.hpp"
+#include "verify/qr_read.hpp"
 #include "verify/read.hpp"
 
 #include <algorithm>
@@ -34,6 +35,11 @@ LineRead read_line(ReadAs as, std::span<const double> runs) {
     case ReadAs::gs1_128:
     case ReadAs::payment:
         break;
+    case ReadAs::qr:
+    case ReadAs::micro_qr:
+    case ReadAs::gs1_qr:
+        // Matrix symbols have no line to read: verify_matrix reads them.
+        return {"", "a matrix symbol is read by its modules, not along a line"};
     }
     return read_code128(runs);
 }
@@ -214,6 +220,59 @@ std::string verify_vector(const Symbol &symbol, int scale, int bar_reduction, Re
         lines.push_back(std::move(line));
     }
     return verify_lines(lines, as, completed);
+}
+
+namespace {
+
+// What --verify says a reader showed: the text escaped, shortened where it is long.
+std::string shown_read(const std::string &text) {
+    std::string s = escaped(text, is_valid_utf8(text));
+    return s.size() > 80 ? s.substr(0, 77) + "..." : s;
+}
+
+std::string verify_qr(const Picture &picture, ReadAs as, std::string_view completed) {
+    const QrRead read = read_qr_picture(picture);
+    const char *kind = as == ReadAs::micro_qr ? "Micro QR" : "QR Code";
+    if (!read.ok())
+        return std::string("--verify: the ") + kind + " does not read: " + read.failure;
+    if (read.micro != (as == ReadAs::micro_qr))
+        return std::string("--verify: the picture holds ") +
+               (read.micro ? "a Micro QR" : "a QR Code") + " symbol, not " +
+               (as == ReadAs::micro_qr ? "Micro QR" : "QR Code");
+    bool same;
+    if (as == ReadAs::gs1_qr) {
+        // FNC1 first, and GS only where an element string ends.
+        const ElementStrings e = element_strings(completed);
+        std::string data;
+        same = read.gs1;
+        for (char c : read.text) {
+            if (c == '\x1D')
+                same = same &&
+                       std::find(e.starts.begin(), e.starts.end(), data.size()) != e.starts.end();
+            else
+                data += c;
+        }
+        same = same && data == e.data;
+    } else {
+        same = !read.gs1 && read.text == completed;
+    }
+    if (!same)
+        return std::string("--verify: the ") + kind + " reads as \"" + shown_read(read.text) +
+               "\", not as the data";
+    return "";
+}
+
+} // namespace
+
+std::string verify_matrix(const Picture &picture, ReadAs as, std::string_view completed) {
+    switch (as) {
+    case ReadAs::qr:
+    case ReadAs::micro_qr:
+    case ReadAs::gs1_qr:
+        return verify_qr(picture, as, completed);
+    default:
+        return "--verify: no matrix reader for this code type";
+    }
 }
 
 } // namespace barpic

@@ -36,6 +36,11 @@ std::string verify_picture(const Picture &picture, int first_row, int end_row, R
 std::string verify_raster(const Picture &picture, const Symbol &symbol, int scale, ReadAs as,
                           std::string_view completed);
 
+// A matrix symbol's picture read by its reader (QR Code and Micro QR: verify/qr_read): empty
+// when it reads as `completed`, else "--verify: ..." saying what failed. A matrix symbol of
+// another kind joins the switch with a reader of its own.
+std::string verify_matrix(const Picture &picture, ReadAs as, std::string_view completed);
+
 // The symbol as its SVG describes it, drawn as a renderer draws it at the picture's dpi: a 1×
 // pixel `scale` dots, every bar `bar_reduction` dots narrower at its right edge, each edge on
 // the nearest dot. These are the dots of the bitmap of the same job, read by the same rules.

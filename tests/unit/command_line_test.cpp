@@ -37,8 +37,9 @@ CommandLine parse(std::vector<std::string> args) {
 std::string refusal(std::vector<std::string> args) {
     try {
         parse(std::move(args));
-    } catch (const UsageError &e) {
-        return e.message;
+    } catch (const RunError &e) {
+        EXPECT_EQ(e.fault, Fault::usage) << e.what();
+        return e.what();
     }
     return "";
 }
@@ -132,6 +133,7 @@ TEST(CommandJobOptions, CodeTypesByNameAndNumber) {
         {"ean13", 2},   {"ean-13", 2}, {"EAN13", 2},    {"ean8", 2},     {"EAN-8", 2},
         {"codabar", 1}, {"NW-7", 1},   {"code-128", 4}, {"Code 128", 4}, {"code 39", 0},
         {"CODE39", 0},  {"gs1128", 5}, {"GS1_128", 5},  {"ITF-14", 6},   {"Payment", 7},
+        {"QR Code", 8}, {"qrcode", 8}, {"Micro-QR", 9}, {"mqr", 9},      {"GS1 QR Code", 10},
     };
     for (const auto &[name, number] : spelled) {
         const auto job = parse({"--code", name, "--data", "1"}).job;
@@ -146,10 +148,12 @@ TEST(CommandJobOptions, CodeTypesByNameAndNumber) {
               "--code: \"jna\" is not a code type; did you mean jan");
     EXPECT_EQ(refusal({"--code", "itf41", "--data", "1"}).substr(0, 54),
               "--code: \"itf41\" is not a code type; did you mean itf14");
-    EXPECT_EQ(refusal({"--code", "qrcode", "--data", "1"}),
-              "--code: \"qrcode\" is not a code type (code39, nw7, jan, itf, code128, gs1-128, "
-              "itf14, payment, or its number 0 to 7; barpic --list shows them)");
-    EXPECT_EQ(refusal({"--code", "8", "--data", "1"}).substr(0, 25), "--code: \"8\" is not a code");
+    EXPECT_EQ(refusal({"--code", "pdf417", "--data", "1"}),
+              "--code: \"pdf417\" is not a code type (code39, nw7, jan, itf, code128, gs1-128, "
+              "itf14, payment, qr, microqr, gs1-qr, or its number 0 to 10; barpic --list shows "
+              "them)");
+    EXPECT_EQ(refusal({"--code", "11", "--data", "1"}).substr(0, 26),
+              "--code: \"11\" is not a code");
     EXPECT_EQ(refusal({"--code", "", "--data", "1"}).substr(0, 24), "--code: \"\" is not a code");
 }
 
@@ -157,7 +161,8 @@ TEST(CommandJobOptions, ListShowsEveryCodeTypeByNameAndNumber) {
     EXPECT_EQ(parse({"--list"}).only, CommandLine::Only::list);
     const std::string list = code_types_list();
     for (const Symbology &s : symbologies()) {
-        const std::string line = std::to_string(s.number) + "  " + std::string(s.name);
+        const std::string line =
+            std::to_string(s.number) + (s.number < 10 ? "   " : "  ") + std::string(s.name);
         EXPECT_NE(list.find(line), std::string::npos) << list;
     }
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), std::ssize(symbologies()));
@@ -237,7 +242,7 @@ TEST(CommandJobOptions, WhereThePictureGoes) {
     // Without -o: standard output, unless that is a terminal.
     const CommandLine plain = job({});
     EXPECT_TRUE(command_job_options(*plain.job, plain.options, false).to_stdout);
-    EXPECT_THROW(command_job_options(*plain.job, plain.options, true), UsageError);
+    EXPECT_THROW(command_job_options(*plain.job, plain.options, true), RunError);
     const CommandLine dash = job({"-o", "-", "--format", "svg"});
     const Options to_terminal = command_job_options(*dash.job, dash.options, true);
     EXPECT_TRUE(to_terminal.to_stdout);

@@ -45,10 +45,10 @@ TEST(RunJob, RefusedValuesNameTheFieldAndWriteNothing) {
         std::string diagnostic;
     };
     const Case cases[] = {
-        {"8,40,0,0,0,0,x,AB",
-         "barpic: BAR.TXT field 1 (code_type): 8 is not 0, 1, 2, 3, 4, 5, 6 or 7\n"},
+        {"11,40,0,0,0,0,x,AB",
+         "barpic: BAR.TXT field 1 (code_type): 11 is not 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 or 10\n"},
         {"1.5,40,0,0,0,0,x,AB",
-         "barpic: BAR.TXT field 1 (code_type): 1.5 is not 0, 1, 2, 3, 4, 5, 6 or 7\n"},
+         "barpic: BAR.TXT field 1 (code_type): 1.5 is not 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 or 10\n"},
         {"abc,40,0,0,0,0,x,AB", "barpic: BAR.TXT field 1 (code_type): \"abc\" is not a number\n"},
         {"0,tall,0,0,0,0,x,AB", "barpic: BAR.TXT field 2 (bar_height): \"tall\" is not a number\n"},
         {"0,40,no,0,0,0,x,AB", "barpic: BAR.TXT field 3 (text_sw): \"no\" is not a number\n"},
@@ -315,6 +315,23 @@ TEST(RunJob, DataThatDrawsAnEmptyOrUnreadablePictureIsWarnedAbout) {
 
 namespace barpic::test {
 namespace {
+
+// The warning names the files by the format they are written in.
+TEST(RunJob, AnEmptyOutNameIsWarnedAboutWithTheFormatsExtension) {
+    for (auto [format, extension] :
+         {std::pair{PictureFormat::png, ".png"}, std::pair{PictureFormat::svg, ".svg"},
+          std::pair{PictureFormat::zpl, ".zpl"}}) {
+        Options options;
+        options.format = format;
+        FakeRun run("0,40,1,1,1,0,,AB", options);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.err().find("the files are named \"" + std::string(extension) +
+                                 "\", which most systems hide"),
+                  std::string::npos)
+            << run.err();
+        EXPECT_EQ(run.outputs(), std::vector<std::string>{extension});
+    }
+}
 
 // A name of megabytes is named by its start and its length: the diagnostic stays one short line.
 TEST(RunJob, AHugeOutNameGivesAShortDiagnostic) {

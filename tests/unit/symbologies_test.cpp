@@ -30,6 +30,9 @@ const Sample samples[] = {
     {5, "(01)04912345123459(10)AB12", "(01)0491234512345X"},
     {6, "1061414100041", "106141410004"},
     {7, "(91)123456-000000000000000000001-0-261231-0-012345", "(91)1234"},
+    {8, "HELLO 漢字 12345", "a髙b"},
+    {9, "12345", "ｱ"},
+    {10, "(01)04912345123459(10)AB12", "(01)0491234512345X"},
 };
 
 BarJob read_job(const JobSpec &spec) {
@@ -49,7 +52,7 @@ TEST(Symbologies, EveryCodeTypeHasARowAndASample) {
     EXPECT_EQ(std::size(samples), symbologies().size());
     for (double none : {-1.0, 2.5, double(symbologies().size()), 1e300})
         EXPECT_EQ(find_symbology(none), nullptr) << none;
-    EXPECT_EQ(code_types_named(), "0, 1, 2, 3, 4, 5, 6 or 7");
+    EXPECT_EQ(code_types_named(), "0, 1, 2, 3, 4, 5, 6, 7, 8, 9 or 10");
 }
 
 // An encoder reads its job and changes nothing: the same job encoded twice, and a job encoded
@@ -68,7 +71,10 @@ TEST(Symbologies, AnEncoderCalledTwiceGivesEqualResults) {
                     EXPECT_EQ(first.modules, second.modules) << where;
                     EXPECT_EQ(first.findings, second.findings) << where;
                     EXPECT_EQ(first.failure.has_value(), second.failure.has_value()) << where;
-                    EXPECT_FALSE(first.modules.runs.empty()) << where;
+                    // A linear symbol's row, or a matrix symbol's grid.
+                    EXPECT_FALSE(s.layout == Layout::linear ? first.modules.runs.empty()
+                                                            : first.modules.grid.rows() == 0)
+                        << where;
                     EXPECT_EQ(job.bar_data, read_job({sample.code_type, data}).bar_data);
                     // The warned data warns every time.
                     if (data == sample.warned) {
@@ -79,12 +85,18 @@ TEST(Symbologies, AnEncoderCalledTwiceGivesEqualResults) {
 }
 
 // The table's quiet zones are what the linear encoders draw: a light run of that many modules
-// at each end, the leading one counted for the text line's centre.
+// at each end, the leading one counted for the text line's centre; a matrix symbol's are what
+// its layout adds round the grid.
 TEST(Symbologies, TheTablesQuietZonesAreTheOnesDrawn) {
     for (const Sample &sample : samples) {
         const Symbology &s = *find_symbology(sample.code_type);
-        ASSERT_EQ(s.layout, Layout::linear);
         const Modules m = s.encode(read_job({sample.code_type, sample.valid, 0})).modules;
+        if (s.layout == Layout::matrix) {
+            EXPECT_EQ(m.quiet, s.quiet) << s.name;
+            const Symbol symbol = matrix_layout(m);
+            EXPECT_EQ(symbol.width, s.quiet.left + m.grid.columns() + s.quiet.right) << s.name;
+            continue;
+        }
         ASSERT_GE(m.runs.size(), 2u) << s.name;
         // Each zone one run: the gap after a character is a run of its own.
         const ModuleRun &first = m.runs.front();
