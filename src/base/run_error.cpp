@@ -1,5 +1,7 @@
 #include "base/run_error.hpp"
 
+#include <new>
+
 namespace barpic {
 
 int exit_status(Fault fault) {
@@ -23,6 +25,28 @@ int exit_status(Fault fault) {
         break;
     }
     return status::software;
+}
+
+Failure failure_of(std::exception_ptr error) noexcept {
+    Failure out{status::software, Fault::internal, {}};
+    try {
+        try {
+            std::rethrow_exception(error);
+        } catch (const RunError &e) {
+            out.status = exit_status(e.fault);
+            out.fault = e.fault;
+            out.detail = e.what();
+        } catch (const std::bad_alloc &) {
+            out.detail = "out of memory";
+        } catch (const std::exception &e) {
+            out.detail = std::string("internal error: ") + e.what();
+        } catch (...) {
+            out.detail = "internal error: an unknown exception";
+        }
+    } catch (...) {
+        // No memory for the message: the status stands alone.
+    }
+    return out;
 }
 
 } // namespace barpic

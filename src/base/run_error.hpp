@@ -1,6 +1,7 @@
 // A failure of the run: thrown where it happens, caught only by the handler in run_job.
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -40,5 +41,17 @@ public:
     RunError(Fault fault, const std::string &detail) : std::runtime_error(detail), fault(fault) {}
     Fault fault;
 };
+
+// What a failure comes to: the status the run ends with and its diagnostic without "barpic: ".
+struct Failure {
+    int status;
+    Fault fault;
+    std::string detail;
+};
+
+// The one place where a failure, whatever was thrown, becomes a status and a diagnostic: a
+// RunError its fault's status and its message; no memory 70, "out of memory"; anything else
+// 70, an internal error. Never throws (an empty detail when even that cannot be kept).
+Failure failure_of(std::exception_ptr error) noexcept;
 
 } // namespace barpic

@@ -37,9 +37,9 @@ std::string shown(std::string_view value) {
 int bounded(std::string_view name, const char *text, int low, int high) {
     if (auto n = whole_number(text, low, high))
         return *n;
-    throw UsageError{"--" + std::string(name) + ": " + shown(text) +
-                     " is not a whole number from " + std::to_string(low) + " to " +
-                     std::to_string(high)};
+    throw RunError(Fault::usage, "--" + std::string(name) + ": " + shown(text) +
+                                     " is not a whole number from " + std::to_string(low) + " to " +
+                                     std::to_string(high));
 }
 
 PictureFormat format_named(std::string_view text) {
@@ -51,7 +51,7 @@ PictureFormat format_named(std::string_view text) {
         return PictureFormat::svg;
     if (text == "zpl")
         return PictureFormat::zpl;
-    throw UsageError{"--format: " + shown(text) + " is not bmp, png, svg or zpl"};
+    throw RunError(Fault::usage, "--format: " + shown(text) + " is not bmp, png, svg or zpl");
 }
 
 // "RxC" (rows x columns) that names a Data Matrix size, else none.
@@ -70,8 +70,8 @@ double module_named(const char *text) {
     const std::string_view s(text);
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), mm);
     if (ec != std::errc() || end != s.data() + s.size() || !(mm > 0 && mm <= 100))
-        throw UsageError{"--module: " + shown(s) +
-                         " is not a size in millimetres above 0 and at most 100"};
+        throw RunError(Fault::usage, "--module: " + shown(s) +
+                                         " is not a size in millimetres above 0 and at most 100");
     return mm;
 }
 
@@ -150,11 +150,13 @@ int code_type_named(std::string_view text) {
             return found;
     }
     if (nearest != nullptr)
-        throw UsageError{"--code: " + shown(text) + " is not a code type; did you mean " +
-                         std::string(nearest->name) + "? (barpic --list shows them)"};
-    throw UsageError{"--code: " + shown(text) + " is not a code type (" + code_names() +
-                     ", or its number 0 to " + std::to_string(symbologies().size() - 1) +
-                     "; barpic --list shows them)"};
+        throw RunError(Fault::usage,
+                       "--code: " + shown(text) + " is not a code type; did you mean " +
+                           std::string(nearest->name) + "? (barpic --list shows them)");
+    throw RunError(Fault::usage, "--code: " + shown(text) + " is not a code type (" + code_names() +
+                                     ", or its number 0 to " +
+                                     std::to_string(symbologies().size() - 1) +
+                                     "; barpic --list shows them)");
 }
 
 std::string code_types_list() {
@@ -162,7 +164,9 @@ std::string code_types_list() {
     for (const Symbology &s : symbologies()) {
         std::string name(s.name);
         name.resize(std::max<size_t>(name.size(), 8), ' ');
-        out += std::to_string(s.number) + "  " + name + "  " + std::string(s.title);
+        std::string number = std::to_string(s.number);
+        number.resize(std::max<size_t>(number.size(), 2), ' ');
+        out += number + "  " + name + "  " + std::string(s.title);
         if (!s.other_names.empty())
             out += " (also " + std::string(s.other_names) + ")";
         out += "\n";
@@ -201,7 +205,7 @@ constexpr OptionEntry option_table[] = {
          // A height of 0 or less draws no bars at all: no barcode, which no one asks for.
          const auto n = parse_number(v);
          if (!n || !(*n > 0))
-             throw UsageError{"--height: " + shown(v) + " is not a number above 0"};
+             throw RunError(Fault::usage, "--height: " + shown(v) + " is not a number above 0");
          job_of(l).height = v;
      }},
     {"no-text", 0, "", false, "with --code: no human-readable line under the bars",
@@ -251,7 +255,7 @@ constexpr OptionEntry option_table[] = {
      [](CommandLine &l, const char *v) {
          const std::string_view s(v);
          if (s.size() != 1 || std::string_view("LMQHlmqh").find(s[0]) == std::string_view::npos)
-             throw UsageError{"--ecc: " + shown(s) + " is not L, M, Q or H"};
+             throw RunError(Fault::usage, "--ecc: " + shown(s) + " is not L, M, Q or H");
          l.options.matrix.ecc = char(std::toupper(static_cast<unsigned char>(s[0])));
      },
      "L M Q H"},
@@ -325,14 +329,15 @@ std::vector<std::string_view> names_starting(std::string_view prefix) {
 }
 
 // getopt_long's '?' in barpic's words: which of its three faults the argument has.
-UsageError refused(const char *argument, int short_code) {
+RunError refused(const char *argument, int short_code) {
     const std::string_view arg = argument;
     // An unknown letter, which may stand inside a bundle (-xV) after any argument; getopt says
     // 0, or the option's own code, for a long option.
     if (short_code > 0 && short_code < 256 && entry_of(short_code) == nullptr) {
         const char letter = char(short_code);
-        return {"unknown option \"-" + escaped(std::string_view(&letter, 1), false) +
-                "\" (try --help)"};
+        return RunError(Fault::usage, "unknown option \"-" +
+                                          escaped(std::string_view(&letter, 1), false) +
+                                          "\" (try --help)");
     }
     const std::string_view spelled = arg.substr(2, arg.find('=') - 2);
     const auto names = names_starting(spelled);
@@ -343,12 +348,14 @@ UsageError refused(const char *argument, int short_code) {
                                 : i + 1 == names.size() ? " or "
                                                         : ", ") +
                     "--" + std::string(names[i]);
-        return {"ambiguous option " + shown(arg.substr(0, arg.find('='))) + ": " + list +
-                " (try --help)"};
+        return RunError(Fault::usage, "ambiguous option " + shown(arg.substr(0, arg.find('='))) +
+                                          ": " + list + " (try --help)");
     }
     if (names.size() == 1 && arg.find('=') != std::string_view::npos)
-        return {"--" + std::string(names[0]) + " takes no value (" + shown(arg) + ")"};
-    return {"unknown option " + shown(arg.substr(0, arg.find('='))) + " (try --help)"};
+        return RunError(Fault::usage,
+                        "--" + std::string(names[0]) + " takes no value (" + shown(arg) + ")");
+    return RunError(Fault::usage,
+                    "unknown option " + shown(arg.substr(0, arg.find('='))) + " (try --help)");
 }
 
 } // namespace
@@ -360,44 +367,49 @@ void check_command_job(const CommandLine &line) {
         return;
     const CommandJob &job = *line.job;
     if (!job.data_given && job.code.empty())
-        throw UsageError{"--height, --no-text, --no-check, --echo, --clipboard and -o are for a "
-                         "barcode given with --code and --data (try --help)"};
+        throw RunError(Fault::usage,
+                       "--height, --no-text, --no-check, --echo, --clipboard and -o are for a "
+                       "barcode given with --code and --data (try --help)");
     if (job.code.empty())
-        throw UsageError{"--data needs --code TYPE (try --help)"};
+        throw RunError(Fault::usage, "--data needs --code TYPE (try --help)");
     if (!o.batch_file.empty()) {
         // One datum a line of the batch, each to a file numbered after its line.
         if (job.data_given)
-            throw UsageError{"--code with --batch takes the data from the batch's lines: not "
-                             "--data as well"};
+            throw RunError(Fault::usage,
+                           "--code with --batch takes the data from the batch's lines: not "
+                           "--data as well");
         if (job.clipboard)
-            throw UsageError{"--clipboard holds one picture: not with --batch"};
+            throw RunError(Fault::usage, "--clipboard holds one picture: not with --batch");
         if (job.output.find('~') == std::string::npos || job.output == "-")
-            throw UsageError{"--code with --batch needs -o with ~ for the line number "
-                             "(-o 'out/~~~~.png', say)"};
+            throw RunError(Fault::usage, "--code with --batch needs -o with ~ for the line number "
+                                         "(-o 'out/~~~~.png', say)");
     } else if (!job.data_given) {
-        throw UsageError{"--code needs --data DATA (try --help)"};
+        throw RunError(Fault::usage, "--code needs --data DATA (try --help)");
     }
     if (!o.parameter_file.empty())
-        throw UsageError{"--code and --data take the place of a parameter file, not beside " +
-                         shown(o.parameter_file)};
+        throw RunError(Fault::usage,
+                       "--code and --data take the place of a parameter file, not beside " +
+                           shown(o.parameter_file));
     if (job.clipboard && (!job.output.empty() || o.to_stdout))
-        throw UsageError{"--clipboard takes the picture: not with -o or --stdout"};
+        throw RunError(Fault::usage, "--clipboard takes the picture: not with -o or --stdout");
     if (job.clipboard && job.echo)
-        throw UsageError{"--echo names the echo file after -o FILE: not with --clipboard"};
+        throw RunError(Fault::usage,
+                       "--echo names the echo file after -o FILE: not with --clipboard");
     if (o.to_stdout && !job.output.empty() && job.output != "-")
-        throw UsageError{"--stdout and -o " + shown(job.output) + " are two places"};
+        throw RunError(Fault::usage, "--stdout and -o " + shown(job.output) + " are two places");
     if (job.echo && (job.output.empty() || job.output == "-"))
-        throw UsageError{"--echo writes FILE.txt beside the picture: it needs -o FILE"};
+        throw RunError(Fault::usage, "--echo writes FILE.txt beside the picture: it needs -o FILE");
     if (job.output.empty() || job.output == "-")
         return;
     const std::string extension = extension_of(job.output);
     if (line.format_given && extension != picture_extension(o.format))
-        throw UsageError{"-o " + shown(job.output) + " and --format " +
-                         std::string(picture_extension(o.format).substr(1)) +
-                         ": name the file with the format's extension"};
+        throw RunError(Fault::usage, "-o " + shown(job.output) + " and --format " +
+                                         std::string(picture_extension(o.format).substr(1)) +
+                                         ": name the file with the format's extension");
     if (extension != ".bmp" && extension != ".png" && extension != ".svg" && extension != ".zpl")
-        throw UsageError{"-o " + shown(job.output) +
-                         ": name the picture with its extension, .bmp, .png, .svg or .zpl"};
+        throw RunError(Fault::usage,
+                       "-o " + shown(job.output) +
+                           ": name the picture with its extension, .bmp, .png, .svg or .zpl");
 }
 
 CommandLine parse_command_line(int argc, char **argv) {
@@ -422,26 +434,27 @@ CommandLine parse_command_line(int argc, char **argv) {
             // mingw-w64's getopt_long says ':' for a value given to an option that takes none.
             if (arg.substr(0, 2) == "--" && arg.find('=') != std::string_view::npos)
                 throw refused(argv[optind - 1], optopt);
-            throw UsageError{
+            throw RunError(
+                Fault::usage,
                 (arg.substr(0, 2) == "--" ? std::string(arg) : "-" + std::string(1, char(optopt))) +
-                " needs a value (try --help)"};
+                    " needs a value (try --help)");
         }
         const OptionEntry *entry = c == '?' ? nullptr : entry_of(c);
         if (entry == nullptr)
             throw refused(argv[optind - 1], optopt);
         if (entry->file && optarg != nullptr && *optarg == '\0')
-            throw UsageError{"--" + std::string(entry->name) + ": an empty file name"};
+            throw RunError(Fault::usage, "--" + std::string(entry->name) + ": an empty file name");
         entry->apply(line, optarg);
         if (line.only != CommandLine::Only::run)
             return line;
     }
     const std::span<char *> operands(argv + optind, argv + argc);
     if (operands.size() > 1)
-        throw UsageError{"more than one parameter file (" + shown(operands[0]) + " and " +
-                         shown(operands[1]) + "; try --help)"};
+        throw RunError(Fault::usage, "more than one parameter file (" + shown(operands[0]) +
+                                         " and " + shown(operands[1]) + "; try --help)");
     if (operands.size() == 1) {
         if (*operands[0] == '\0')
-            throw UsageError{"an empty parameter file name"};
+            throw RunError(Fault::usage, "an empty parameter file name");
         line.options.parameter_file = operands[0];
     }
     check_command_line(line);
@@ -451,31 +464,42 @@ CommandLine parse_command_line(int argc, char **argv) {
 void check_command_line(const CommandLine &line) {
     const Options &o = line.options;
     if (line.scale_given && o.module > 0)
-        throw UsageError{"--module and --scale both set the module's size: give one of them"};
+        throw RunError(Fault::usage,
+                       "--module and --scale both set the module's size: give one of them");
     if (!o.batch_file.empty() && !o.parameter_file.empty())
-        throw UsageError{"--batch takes its jobs from its own FILE, not from " +
-                         shown(o.parameter_file)};
+        throw RunError(Fault::usage, "--batch takes its jobs from its own FILE, not from " +
+                                         shown(o.parameter_file));
     // Pictures back to back are no stream that a reader can split again.
     if (!o.batch_file.empty() && o.to_stdout)
-        throw UsageError{"--batch writes a file a job: not with --stdout"};
+        throw RunError(Fault::usage, "--batch writes a file a job: not with --stdout");
     check_command_job(line);
 }
 
 void apply_option(CommandLine &line, std::string_view name, const char *value) {
     const std::string spelled = "--" + std::string(name);
-    const auto names = names_starting(name);
-    // A name with "=" is no name: the value is the second argument.
-    if (name.empty() || name.find('=') != std::string_view::npos || names.empty())
-        throw UsageError{"unknown option " + shown(spelled) + " (try --help)"};
-    if (names.size() > 1)
-        throw refused(spelled.c_str(), 0);
-    const OptionEntry &e = *std::find_if(std::begin(option_table), std::end(option_table),
-                                         [&](const OptionEntry &o) { return o.name == names[0]; });
+    // The whole name only: a prefix that names one option today would name two, or another,
+    // once an option is added, and a program's call would break or change its meaning.
+    const auto found = std::find_if(std::begin(option_table), std::end(option_table),
+                                    [&](const OptionEntry &o) { return o.name == name; });
+    if (found == std::end(option_table)) {
+        const auto names = names_starting(name);
+        std::string whole;
+        for (size_t i = 0; i < names.size() && !name.empty(); ++i)
+            whole += std::string(i == 0                  ? ""
+                                 : i + 1 == names.size() ? " or "
+                                                         : ", ") +
+                     "\"" + std::string(names[i]) + "\"";
+        throw RunError(Fault::usage, "unknown option " + shown(name) +
+                                         " (options by their whole long names" +
+                                         (whole.empty() ? "" : ": " + whole) + ")");
+    }
+    const OptionEntry &e = *found;
     if (e.value.empty() && value != nullptr)
-        throw UsageError{"--" + std::string(e.name) + " takes no value (" +
-                         shown(spelled + "=" + value) + ")"};
+        throw RunError(Fault::usage, "option " + shown(name) + " takes no value (" + shown(value) +
+                                         " given): NULL for a switch");
     if (!e.value.empty() && value == nullptr)
-        throw UsageError{spelled + " needs a value (try --help)"};
+        throw RunError(Fault::usage,
+                       "option " + shown(name) + " needs a value (" + std::string(e.value) + ")");
     CommandLine changed = line;
     e.apply(changed, value);
     // Told by what the option does, so that every option of the table is judged alike: the
@@ -486,8 +510,9 @@ void apply_option(CommandLine &line, std::string_view name, const char *value) {
     const CommandJob *job = changed.job ? &*changed.job : nullptr;
     if (e.file || changed.only != CommandLine::Only::run || o.to_stdout || !o.batch_file.empty() ||
         (job && (job->echo || job->clipboard || !job->output.empty())))
-        throw UsageError{"--" + std::string(e.name) +
-                         " is the command line's: the library hands the picture to its caller"};
+        throw RunError(Fault::usage,
+                       "--" + std::string(e.name) +
+                           " is the command line's: the library hands the picture to its caller");
     line = std::move(changed);
 }
 
@@ -717,9 +742,10 @@ Options command_job_options(const CommandJob &job, Options options, bool output_
     // A terminal takes text pictures only: -o - is offered where it would work.
     const bool text = options.format == PictureFormat::svg || options.format == PictureFormat::zpl;
     if (job.output.empty() && !options.to_stdout && output_is_terminal)
-        throw UsageError{std::string("standard output is a terminal: give -o FILE (label.png, "
-                                     "say) for the picture") +
-                         (text ? ", or -o - to write it there all the same" : "")};
+        throw RunError(Fault::usage,
+                       std::string("standard output is a terminal: give -o FILE (label.png, "
+                                   "say) for the picture") +
+                           (text ? ", or -o - to write it there all the same" : ""));
     if (job.output.empty() || job.output == "-") {
         options.to_stdout = true;
         return options;

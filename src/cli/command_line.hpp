@@ -11,11 +11,6 @@
 
 namespace barpic {
 
-// A command line that cannot be run; the message is the diagnostic without "barpic: ".
-struct UsageError {
-    std::string message;
-};
-
 // One barcode given by options instead of a parameter file.
 struct CommandJob {
     std::string code;   // as given: a number or a name in the table of symbologies
@@ -32,7 +27,7 @@ struct CommandJob {
 
 // The code type that --code's value names: its number, or a name of the table of symbologies in
 // any case, with or without hyphens, blanks and underscores ("EAN-13", "code 39"), or one of its
-// other names. Throws UsageError naming the nearest name for a typo.
+// other names. Throws RunError (usage) naming the nearest name for a typo.
 int code_type_named(std::string_view text);
 
 // The code types for --list: a line each, number, name, title and the other names.
@@ -53,19 +48,19 @@ struct CommandLine {
 // Words joined with spaces into lines of at most `width` characters, "\n" between them.
 std::string wrapped(std::string_view words, size_t width);
 
-// Reads argv as getopt_long does, permuting it. Throws UsageError.
+// Reads argv as getopt_long does, permuting it. Throws RunError (usage).
 CommandLine parse_command_line(int argc, char **argv);
 
-// Checks what a job given by options needs once all its options are in. Throws UsageError.
+// Checks what a job given by options needs once all its options are in. Throws RunError (usage).
 void check_command_job(const CommandLine &line);
 // Checks the options together once all are in, as parse_command_line does at its end (the job's
-// among them): what the library checks before it draws. Throws UsageError.
+// among them): what the library checks before it draws. Throws RunError (usage).
 void check_command_line(const CommandLine &line);
 
-// One option of the table by its long name (or a prefix that names one option alone, as
-// getopt_long takes it) and its value, null for an option that takes none: what the library's
-// barpic_job_set does, with the command line's rules and diagnostics. Options that hand out
-// the picture or replace the job are refused. Throws UsageError.
+// One option of the table by its whole long name and its value, null for an option that takes
+// none: what the library's barpic_job_set does, with the command line's rules, and diagnostics
+// that speak of the option as a program names it. Options that hand out the picture or replace
+// the job are refused. Throws RunError (usage).
 void apply_option(CommandLine &line, std::string_view name, const char *value);
 
 // The Options part of --help, from the option table: one entry an option, in table order.
@@ -89,7 +84,7 @@ std::string gs1_parentheses(std::string_view data);
 std::string numbered(std::string_view pattern, size_t number);
 
 // The job's fields and the options it runs with, as a parameter file holding the same job would
-// give them. `output_is_terminal` says where a job without -o goes. Throws UsageError.
+// give them. `output_is_terminal` says where a job without -o goes. Throws RunError (usage).
 void fill_command_job(const CommandJob &job, BarJob &bar_job);
 Options command_job_options(const CommandJob &job, Options options, bool output_is_terminal);
 

@@ -164,10 +164,9 @@ int run(const CommandLine &line, std::ostream &err, const MakeServices &make) {
 }
 
 // The last word on a failure that nothing nearer caught. Never throws.
-int report(std::ostream &err, std::string_view message, int status,
-           std::string_view detail = {}) noexcept {
+int report(std::ostream &err, std::string_view message, int status) noexcept {
     try {
-        err << "barpic: " << message << detail << '\n' << std::flush;
+        err << "barpic: " << message << '\n' << std::flush;
     } catch (...) {
         // A diagnostic that cannot be written changes nothing else.
     }
@@ -194,12 +193,7 @@ int run_command_line(int argc, char **argv, std::ostream &out, std::ostream &err
         // serve is ./serve.
         if (argc > 1 && std::string_view(argv[1]) == "serve")
             return run_serve(argc - 1, argv + 1, out, err);
-        CommandLine line;
-        try {
-            line = parse_command_line(argc, argv);
-        } catch (const UsageError &e) {
-            return report(err, e.message, status::usage);
-        }
+        const CommandLine line = parse_command_line(argc, argv);
         if (line.only == CommandLine::Only::help)
             return print(out, err,
                          std::string(usage_head) + code_types_help() + std::string(usage_fields) +
@@ -208,21 +202,12 @@ int run_command_line(int argc, char **argv, std::ostream &out, std::ostream &err
             return print(out, err, version_text);
         if (line.only == CommandLine::Only::list)
             return print(out, err, code_types_list());
-        try {
-            return run(line, err, make);
-        } catch (const UsageError &e) {
-            return report(err, e.message, status::usage);
-        }
+        return run(line, err, make);
     } catch (const ReaderLeft &) {
         return reader_left;
-    } catch (const RunError &e) {
-        return report(err, e.what(), exit_status(e.fault));
-    } catch (const std::bad_alloc &) {
-        return report(err, "out of memory", status::software);
-    } catch (const std::exception &e) {
-        return report(err, "internal error: ", status::software, e.what());
     } catch (...) {
-        return report(err, "internal error: an unknown exception", status::software);
+        const Failure failure = failure_of(std::current_exception());
+        return report(err, failure.detail, failure.status);
     }
 }
 

@@ -50,42 +50,28 @@ void read_fields(BarJob &job, const BatchLine &line, const ReadLine &read_line) 
 
 LineResult run_line(const BatchLine &line, const std::string &where, Services &services,
                     const Options &options, const ReadLine &read_line) {
-    BarJob job;
-    job.strict = options.strict;
-    job.scale = options.scale;
-    job.dpi = options.dpi;
-    job.bearer_frame = options.bearer_frame;
-    int status = status::ok;
-    std::string failure;
+    JobResult job;
     try {
-        Main(job, services, options, [&](BarJob &read_job) {
+        job = run(services, options, [&](BarJob &read_job) {
             read_fields(read_job, line, read_line);
             if (read_job.out_sw == 1)
                 throw RunError(Fault::bad_value,
                                read_job.out_sw.origin +
                                    " is 1, the clipboard, which holds one picture: not in a batch");
         });
-    } catch (const RunError &e) {
-        status = exit_status(e.fault);
-        failure = e.what();
-    } catch (const std::bad_alloc &) {
-        status = status::software;
-        failure = "out of memory";
-    } catch (const std::exception &e) {
-        // A fault of this job alone: the next line is another job.
-        status = status::software;
-        failure = std::string("internal error: ") + e.what();
     } catch (...) {
-        status = status::software;
-        failure = "internal error: an unknown exception";
+        // A fault of this job alone: the next line is another job.
+        const Failure failure = failure_of(std::current_exception());
+        job.status = failure.status;
+        job.failure = failure.detail;
     }
-    LineResult result{status, {}};
+    LineResult result{job.status, {}};
     for (const auto &w : job.warnings)
         result.text += "barpic: warning: " + located(w, where) + '\n';
     if (!job.sizes.empty())
         result.text += "barpic: " + located(job.sizes, where) + '\n';
-    if (!failure.empty())
-        result.text += "barpic: " + located(failure, where) + '\n';
+    if (!job.failure.empty())
+        result.text += "barpic: " + located(job.failure, where) + '\n';
     return result;
 }
 
@@ -384,12 +370,10 @@ int run_batch(Services &services, const Options &options, const WorkerServices &
     try {
         file = input ? services.streams.read_input(max_batch_bytes)
                      : services.files.read(path, max_batch_bytes);
-    } catch (const RunError &e) {
-        services.diagnostics << "barpic: " << e.what() << '\n' << std::flush;
-        return exit_status(e.fault);
-    } catch (const std::bad_alloc &) {
-        services.diagnostics << "barpic: out of memory\n" << std::flush;
-        return status::software;
+    } catch (...) {
+        const Failure failure = failure_of(std::current_exception());
+        services.diagnostics << "barpic: " << failure.detail << '\n' << std::flush;
+        return failure.status;
     }
     const std::string name = input ? "standard input" : escaped(path, is_valid_utf8(path));
     if (!file.found) {

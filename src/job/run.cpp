@@ -141,8 +141,8 @@ std::string sizes_drawn(const BarJob &job, const Symbol &symbol, const Options &
 
 } // namespace
 
-void Main(BarJob &job, Services &services, const Options &asked,
-          const std::function<void(BarJob &)> &read, const SymbolDrawn &drawn) {
+Symbol Main(BarJob &job, Services &services, const Options &asked,
+            const std::function<void(BarJob &)> &read) {
     const Options options = drawing_options(asked);
     fill_tables(job);
     check_output(options, services.streams);
@@ -173,7 +173,7 @@ void Main(BarJob &job, Services &services, const Options &asked,
         report(job, encoding.findings);
         throw *encoding.failure;
     }
-    const Symbol symbol = lay_out(symbology, encoding.modules, job, services.text);
+    Symbol symbol = lay_out(symbology, encoding.modules, job, services.text);
     // Sizes that the application bounds, measured on the symbol at the scale drawn (--module's
     // too), in the one report of the encoder's findings.
     Findings findings = encoding.findings;
@@ -185,13 +185,7 @@ void Main(BarJob &job, Services &services, const Options &asked,
     hand_out(symbol, job, options, services, outputs);
     if (options.verbose)
         job.sizes = sizes_drawn(job, symbol, options);
-    if (drawn)
-        drawn(symbol, options);
-}
-
-void Main(BarJob &job, Services &services, const Options &options) {
-    Main(job, services, options,
-         [&](BarJob &read_job) { read_parameters(read_job, options, services); });
+    return symbol;
 }
 
 namespace {
@@ -208,56 +202,66 @@ std::string current_folder_shown() noexcept try {
 
 } // namespace
 
-int run_job(Services &services, const Options &options) {
-    return run_job(services, options,
-                   [&](BarJob &read_job) { read_parameters(read_job, options, services); });
-}
-
-int run_job(Services &services, const Options &options, const std::function<void(BarJob &)> &read,
-            const SymbolDrawn &drawn) {
+JobResult run(Services &services, const Options &options,
+              const std::function<void(BarJob &)> &read) {
     BarJob job;
     job.strict = options.strict;
     job.scale = options.scale;
     job.dpi = options.dpi;
     job.bearer_frame = options.bearer_frame;
     job.matrix = options.matrix;
-    auto flush_warnings = [&] {
-        for (const auto &w : job.warnings)
-            services.diagnostics << "barpic: warning: " << w << '\n';
-        job.warnings.clear();
-    };
+    JobResult result;
     try {
-        Main(job, services, options, read, drawn);
-        flush_warnings();
-        if (!job.sizes.empty())
-            services.diagnostics << "barpic: " << job.sizes << '\n';
-        services.diagnostics.flush();
-        return status::ok;
-    } catch (const RunError &e) {
-        flush_warnings();
-        if (e.fault == Fault::file_not_found) {
-            services.message_box.show(message_file_not_found);
-            // A FILE that the user named is named back; for BAR.TXT, the folder it was looked for
-            // in.
-            if (!options.parameter_file.empty())
-                services.diagnostics << "barpic: " << e.what() << '\n';
-            else {
-                services.diagnostics << "barpic: no BAR.TXT in " << current_folder_shown() << '\n';
+        result.symbol = Main(
+            job, services, options,
+            read ? read : [&](BarJob &read_job) { read_parameters(read_job, options, services); });
+        result.scale = drawing_options(options).scale;
+        result.sizes = std::move(job.sizes);
+    } catch (const ReaderLeft &) {
+        throw;
+    } catch (...) {
+        Failure failure = failure_of(std::current_exception());
+        result.status = failure.status;
+        result.fault = failure.fault;
+        result.failure = std::move(failure.detail);
+        if (failure.fault == Fault::file_not_found) {
+            result.message = message_file_not_found;
+            // A FILE that the user named is named back; for BAR.TXT, the folder it was looked
+            // for in.
+            if (options.parameter_file.empty()) {
+                result.failure = "no BAR.TXT in " + current_folder_shown();
                 // Someone at a terminal who typed barpic alone learns where to start; a caller
                 // reading the status and the lines gets them as they always were.
                 if (services.streams.error_is_terminal())
-                    services.diagnostics << "Try 'barpic --help' for more information.\n";
+                    result.hint = "Try 'barpic --help' for more information.";
             }
-        } else if (e.fault == Fault::input_past_end)
-            services.message_box.show(message_bad_parameters);
-        else
-            services.diagnostics << "barpic: " << e.what() << '\n';
-        services.diagnostics.flush();
-        return exit_status(e.fault);
-    } catch (const std::bad_alloc &) {
-        services.diagnostics << "barpic: out of memory\n" << std::flush;
-        return status::software;
+        } else if (failure.fault == Fault::input_past_end) {
+            result.message = message_bad_parameters;
+        }
     }
+    result.warnings = std::move(job.warnings);
+    return result;
+}
+
+void print_result(const JobResult &result, Services &services) {
+    for (const auto &w : result.warnings)
+        services.diagnostics << "barpic: warning: " << w << '\n';
+    if (!result.sizes.empty())
+        services.diagnostics << "barpic: " << result.sizes << '\n';
+    if (!result.message.empty())
+        services.message_box.show(result.message);
+    // A short parameter file's message says it all.
+    if (!result.failure.empty() && result.fault != Fault::input_past_end)
+        services.diagnostics << "barpic: " << result.failure << '\n';
+    if (!result.hint.empty())
+        services.diagnostics << result.hint << '\n';
+    services.diagnostics.flush();
+}
+
+int run_job(Services &services, const Options &options, const std::function<void(BarJob &)> &read) {
+    const JobResult result = run(services, options, read);
+    print_result(result, services);
+    return result.status;
 }
 
 } // namespace barpic

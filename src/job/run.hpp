@@ -2,12 +2,16 @@
 // and the one error handler.
 #pragma once
 
+#include "base/run_error.hpp"
 #include "base/symbol.hpp"
 #include "job/bar_job.hpp"
 #include "platform/services.hpp"
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace barpic {
 
@@ -36,20 +40,40 @@ struct Options {
 inline constexpr std::string_view message_file_not_found = "パラメータファイルが見つかりません。";
 inline constexpr std::string_view message_bad_parameters = "パラメータの指定が間違っています。";
 
-// Told the symbol of a job once its picture is handed out, with the options it was drawn with:
-// the library keeps the elements and the sizes for its caller.
-using SymbolDrawn = std::function<void(const Symbol &, const Options &)>;
+// What one job ended with, as values: the run returns it, the command line prints it, the
+// batch prints it with the job's line, the library keeps it.
+struct JobResult {
+    int status = 0;
+    Fault fault = Fault::internal; // what failed, when status is not 0
+    // The message shown whole for a missing or short parameter file; empty for any other.
+    std::string_view message;
+    // The failure's diagnostic without "barpic: " (a line for each problem that --strict
+    // refuses, "\nbarpic: " between them); empty when done. The command line shows the message
+    // alone for a short parameter file; a batch names its line.
+    std::string failure;
+    std::string hint;                  // a line after the failure, as it is; empty for none
+    std::vector<std::string> warnings; // each without "barpic: warning: "
+    std::string sizes;                 // -v's line without "barpic: "; empty without -v
+    // The symbol handed out and the scale it was drawn at; none when the job failed.
+    std::optional<Symbol> symbol;
+    int scale = 1;
+};
 
 // The tables, the extents' set-up, `read` (which fills the job's fields), the symbol of
-// code_type, the echo file, the picture and the hand-out.
-void Main(BarJob &job, Services &services, const Options &options,
-          const std::function<void(BarJob &)> &read, const SymbolDrawn &drawn = {});
-// Main with data_read of BAR.TXT, of the FILE of the command line or of standard input.
-void Main(BarJob &job, Services &services, const Options &options = {});
-// Runs Main, reports every failure and warning, and returns the exit status.
-int run_job(Services &services, const Options &options);
-// The same with the job's fields from `read` instead of a parameter file.
-int run_job(Services &services, const Options &options, const std::function<void(BarJob &)> &read,
-            const SymbolDrawn &drawn = {});
+// code_type, the echo file, the picture and the hand-out. Returns the symbol handed out.
+Symbol Main(BarJob &job, Services &services, const Options &options,
+            const std::function<void(BarJob &)> &read);
+// Runs Main on a new job with the fields from `read`, or from BAR.TXT, the FILE of the command
+// line or standard input without one. Every failure ends in the result (its status from
+// failure_of), but ReaderLeft, which ends the run quietly.
+JobResult run(Services &services, const Options &options,
+              const std::function<void(BarJob &)> &read = {});
+// The result's lines as the command line writes them on services.diagnostics: the warnings,
+// then -v's line or the failure (the message of a missing or short parameter file shown by
+// the message box).
+void print_result(const JobResult &result, Services &services);
+// Runs the job, prints its result, and returns its status.
+int run_job(Services &services, const Options &options,
+            const std::function<void(BarJob &)> &read = {});
 
 } // namespace barpic

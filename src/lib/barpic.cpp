@@ -19,11 +19,22 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifndef BARPIC_VERSION
 #define BARPIC_VERSION "0"
 #endif
+
+// The header's version and statuses are the project's and the command line's: a release that
+// forgets barpic.h does not build.
+static_assert(std::string_view(BARPIC_VERSION) == BARPIC_VERSION_STRING,
+              "barpic.h's BARPIC_VERSION_* are not the project's version");
+static_assert(BARPIC_OK == barpic::status::ok && BARPIC_E_USAGE == barpic::status::usage &&
+                  BARPIC_E_DATA == barpic::status::data_error &&
+                  BARPIC_E_UNAVAILABLE == barpic::status::unavailable &&
+                  BARPIC_E_INTERNAL == barpic::status::software,
+              "barpic.h's statuses are the command line's exit statuses");
 
 struct barpic_job {
     barpic::CommandLine line;
@@ -179,16 +190,9 @@ template <class Step> int guarded(barpic_job &job, Step step) noexcept {
     try {
         job.error.clear();
         return step();
-    } catch (const UsageError &e) {
-        return fail(job, e.message, status::usage);
-    } catch (const RunError &e) {
-        return fail(job, e.what(), exit_status(e.fault));
-    } catch (const std::bad_alloc &) {
-        return fail(job, "out of memory", status::software);
-    } catch (const std::exception &e) {
-        return fail(job, std::string("internal error: ") + e.what(), status::software);
     } catch (...) {
-        return fail(job, "internal error: an unknown exception", status::software);
+        const Failure failure = failure_of(std::current_exception());
+        return fail(job, failure.detail, failure.status);
     }
 }
 
@@ -196,8 +200,8 @@ int draw(barpic_job &job) {
     clear_drawn(job);
     const CommandLine &line = job.line;
     if (!line.job || line.job->code.empty() || !line.job->data_given)
-        throw UsageError{"a job needs --code TYPE and --data DATA (barpic_job_set \"code\" and "
-                         "\"data\")"};
+        throw RunError(Fault::usage, "a job needs --code TYPE and --data DATA (barpic_job_set "
+                                     "\"code\" and \"data\")");
     check_command_line(line);
     const CommandJob &command = *line.job;
     const Options options = command_job_options(command, line.options, false);
@@ -212,30 +216,20 @@ int draw(barpic_job &job) {
     const PooledText text;
     Services services{files, *text, clipboard, messages, diagnostics, out, *png};
 
-    Symbol kept;
-    int scale = 1;
-    const int status = run_job(
-        services, options, [&](BarJob &bar_job) { fill_command_job(command, bar_job); },
-        [&](const Symbol &symbol, const Options &drawn_with) {
-            kept = symbol;
-            scale = drawn_with.scale;
-        });
-
-    // The lines the command line writes to standard error: its warnings, then its diagnostic
-    // (a line for each problem when --strict refuses several).
+    const JobResult result =
+        run(services, options, [&](BarJob &bar_job) { fill_command_job(command, bar_job); });
+    // What the command line writes to standard error, and its lines as values: the warnings,
+    // then the diagnostic (a line for each problem when --strict refuses several).
+    print_result(result, services);
     job.diagnostics = diagnostics.str();
-    std::istringstream lines(job.diagnostics);
-    std::string refusal;
-    for (std::string l; std::getline(lines, l);) {
-        if (l.starts_with("barpic: warning: "))
-            job.warnings.push_back(l);
-        else
-            refusal += (refusal.empty() ? "" : "\n") + l;
+    for (const std::string &w : result.warnings)
+        job.warnings.push_back("barpic: warning: " + w);
+    if (result.status != status::ok) {
+        job.error = "barpic: " + result.failure;
+        return result.status;
     }
-    if (status != status::ok) {
-        job.error = refusal;
-        return status;
-    }
+    const Symbol &kept = *result.symbol;
+    const int scale = result.scale;
     job.picture = std::move(picture);
     job.completed = kept.completed;
     for (const Element &e : kept.elements)
@@ -324,8 +318,8 @@ int barpic_job_set_data(barpic_job *job, const void *data, size_t size) {
         return no_job;
     return barpic::guarded(*job, [&] {
         if (size > 0 && !data)
-            throw barpic::UsageError{"--data: no bytes (NULL) for a size of " +
-                                     std::to_string(size)};
+            throw barpic::RunError(barpic::Fault::usage,
+                                   "--data: no bytes (NULL) for a size of " + std::to_string(size));
         // What a parameter file can hold; data far shorter already makes a picture too wide.
         if (size > barpic::max_parameter_bytes)
             throw barpic::RunError(barpic::Fault::bad_value,

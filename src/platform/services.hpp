@@ -85,9 +85,8 @@ public:
     virtual void draw(Picture &picture, int x, int y, std::string_view text, int pixel_size) = 0;
     // The characters that print draws for `text`, in UTF-8: decoded as print decodes them, a
     // byte that is no character shown as print shows it. Does no font work.
-    virtual std::string
-    characters(std::string_view text) = 0; // Keeps what the run learned of the font (its choice and
-                                           // the glyphs drawn) for later runs,
+    virtual std::string characters(std::string_view text) = 0;
+    // Keeps what the run learned of the font (its choice and the glyphs drawn) for later runs,
     // where the platform keeps any. False when some of it could not be kept, which costs a
     // later run time only: no picture and no status depends on it.
     virtual bool save() noexcept { return true; }

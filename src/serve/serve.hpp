@@ -33,7 +33,7 @@ struct ServeConfig {
     double shutdown_timeout = 10;      // for requests in flight at SIGTERM or SIGINT
 };
 
-// "127.0.0.1:8080", "[::1]:8080". Throws UsageError.
+// "127.0.0.1:8080", "[::1]:8080". Throws RunError (usage).
 ListenAddress parse_listen(std::string_view text);
 
 // `barpic serve ...`: argv[0] is "serve". Returns the exit status; every failure has reached

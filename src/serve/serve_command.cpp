@@ -110,9 +110,9 @@ long long whole(const char *name, const char *text, long long least, long long m
     char *end = nullptr;
     const long long v = std::strtoll(text, &end, 10);
     if (*text == '\0' || *end != '\0' || errno != 0 || v < least || v > most)
-        throw UsageError{"serve: --" + std::string(name) + ": " + quoted(text) +
-                         " is not a whole number from " + std::to_string(least) + " to " +
-                         std::to_string(most)};
+        throw RunError(Fault::usage, "serve: --" + std::string(name) + ": " + quoted(text) +
+                                         " is not a whole number from " + std::to_string(least) +
+                                         " to " + std::to_string(most));
     return v;
 }
 
@@ -121,9 +121,9 @@ double positive(const char *name, std::string_view text, double most) {
     char *end = nullptr;
     const double v = std::strtod(copy.c_str(), &end);
     if (copy.empty() || *end != '\0' || !(v > 0) || !(v <= most))
-        throw UsageError{"serve: --" + std::string(name) + ": " + quoted(text) +
-                         " is not a number of seconds above 0, at most " +
-                         std::to_string(int(most))};
+        throw RunError(Fault::usage, "serve: --" + std::string(name) + ": " + quoted(text) +
+                                         " is not a number of seconds above 0, at most " +
+                                         std::to_string(int(most)));
     return v;
 }
 
@@ -131,8 +131,9 @@ double positive(const char *name, std::string_view text, double most) {
 
 ListenAddress parse_listen(std::string_view text) {
     const auto refuse = [&] {
-        return UsageError{"serve: --listen: " + quoted(text) +
-                          " is not ADDR:PORT (127.0.0.1:8080, [::1]:8080, 0.0.0.0:8080)"};
+        return RunError(Fault::usage,
+                        "serve: --listen: " + quoted(text) +
+                            " is not ADDR:PORT (127.0.0.1:8080, [::1]:8080, 0.0.0.0:8080)");
     };
     ListenAddress out;
     size_t colon;
@@ -197,12 +198,13 @@ int run_serve(int argc, char **argv, std::ostream &out, std::ostream &err) noexc
                     break;
                 case cors:
                     if (*v == '\0')
-                        throw UsageError{"serve: --cors: an empty origin (an origin, or *)"};
+                        throw RunError(Fault::usage,
+                                       "serve: --cors: an empty origin (an origin, or *)");
                     config.cors.emplace_back(v);
                     break;
                 case log:
                     if (*v == '\0')
-                        throw UsageError{"serve: --log: an empty file name"};
+                        throw RunError(Fault::usage, "serve: --log: an empty file name");
                     config.log_file = v;
                     break;
                 case max_age:
@@ -239,22 +241,25 @@ int run_serve(int argc, char **argv, std::ostream &out, std::ostream &err) noexc
                     out << serve_help << std::flush;
                     return out ? 0 : 74;
                 case ':':
-                    throw UsageError{"serve: " + std::string(argv[optind - 1]) +
-                                     " needs a value (try barpic serve --help)"};
+                    throw RunError(Fault::usage, "serve: " + std::string(argv[optind - 1]) +
+                                                     " needs a value (try barpic serve --help)");
                 default:
-                    throw UsageError{"serve: unknown option " + quoted(argv[optind - 1]) +
-                                     " (try barpic serve --help)"};
+                    throw RunError(Fault::usage, "serve: unknown option " +
+                                                     quoted(argv[optind - 1]) +
+                                                     " (try barpic serve --help)");
                 }
             }
             if (optind < argc)
-                throw UsageError{"serve: " + quoted(argv[optind]) +
-                                 " is no option: serve takes no file (try barpic serve --help)"};
+                throw RunError(Fault::usage,
+                               "serve: " + quoted(argv[optind]) +
+                                   " is no option: serve takes no file (try barpic serve --help)");
             if (config.max_request_line > config.max_headers)
-                throw UsageError{"serve: --max-request-line is longer than --max-headers, which "
-                                 "holds it"};
-        } catch (const UsageError &e) {
-            err << "barpic: " << e.message << '\n';
-            return 64;
+                throw RunError(Fault::usage,
+                               "serve: --max-request-line is longer than --max-headers, which "
+                               "holds it");
+        } catch (const RunError &e) {
+            err << "barpic: " << e.what() << '\n';
+            return exit_status(e.fault);
         }
         return serve(config, err);
     } catch (const std::bad_alloc &) {

@@ -37,8 +37,9 @@ CommandLine parse(std::vector<std::string> args) {
 std::string refusal(std::vector<std::string> args) {
     try {
         parse(std::move(args));
-    } catch (const UsageError &e) {
-        return e.message;
+    } catch (const RunError &e) {
+        EXPECT_EQ(e.fault, Fault::usage) << e.what();
+        return e.what();
     }
     return "";
 }
@@ -164,7 +165,8 @@ TEST(CommandJobOptions, ListShowsEveryCodeTypeByNameAndNumber) {
     EXPECT_EQ(parse({"--list"}).only, CommandLine::Only::list);
     const std::string list = code_types_list();
     for (const Symbology &s : symbologies()) {
-        const std::string line = std::to_string(s.number) + "  " + std::string(s.name);
+        const std::string line =
+            std::to_string(s.number) + (s.number < 10 ? "   " : "  ") + std::string(s.name);
         EXPECT_NE(list.find(line), std::string::npos) << list;
     }
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), std::ssize(symbologies()));
@@ -244,7 +246,7 @@ TEST(CommandJobOptions, WhereThePictureGoes) {
     // Without -o: standard output, unless that is a terminal.
     const CommandLine plain = job({});
     EXPECT_TRUE(command_job_options(*plain.job, plain.options, false).to_stdout);
-    EXPECT_THROW(command_job_options(*plain.job, plain.options, true), UsageError);
+    EXPECT_THROW(command_job_options(*plain.job, plain.options, true), RunError);
     const CommandLine dash = job({"-o", "-", "--format", "svg"});
     const Options to_terminal = command_job_options(*dash.job, dash.options, true);
     EXPECT_TRUE(to_terminal.to_stdout);

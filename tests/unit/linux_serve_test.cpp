@@ -100,7 +100,10 @@ TEST(ServeJob, TheOptionTableDecides) {
     EXPECT_EQ(refused("/v1/jan.png?data=1&d=1"), 400);       // data or dpi
     EXPECT_EQ(refused("/v1/jan.png?data=1&batch=x"), 400);
     EXPECT_EQ(refused("/v1/jan.png?data=1&stdout"), 400);
-    EXPECT_EQ(refused("/v1/jan.png?data=490123456789&sc=2&no-t&strict"), 0);
+    // Options by their whole names, as the library takes them: an abbreviation that names one
+    // option today could name another once one is added.
+    EXPECT_EQ(refused("/v1/jan.png?data=490123456789&sc=2&no-t&strict"), 400);
+    EXPECT_EQ(refused("/v1/jan.png?data=490123456789&scale=2&no-text&strict"), 0);
 }
 
 TEST(ServeJob, StatusesOfDrawnJobs) {
@@ -193,7 +196,7 @@ TEST(ServeListen, Addresses) {
     for (const char *bad : {"8080", ":8080", "localhost:80", "::1:80", "[::1]", "[::1]80",
                             "127.0.0.1:65536", "127.0.0.1:", "127.0.0.1:8o", "[1.2.3.4]:80"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(parse_listen(bad), UsageError);
+        EXPECT_THROW(parse_listen(bad), RunError);
     }
 }
 

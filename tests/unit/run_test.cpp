@@ -316,6 +316,23 @@ TEST(RunJob, DataThatDrawsAnEmptyOrUnreadablePictureIsWarnedAbout) {
 namespace barpic::test {
 namespace {
 
+// The warning names the files by the format they are written in.
+TEST(RunJob, AnEmptyOutNameIsWarnedAboutWithTheFormatsExtension) {
+    for (auto [format, extension] :
+         {std::pair{PictureFormat::png, ".png"}, std::pair{PictureFormat::svg, ".svg"},
+          std::pair{PictureFormat::zpl, ".zpl"}}) {
+        Options options;
+        options.format = format;
+        FakeRun run("0,40,1,1,1,0,,AB", options);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.err().find("the files are named \"" + std::string(extension) +
+                                 "\", which most systems hide"),
+                  std::string::npos)
+            << run.err();
+        EXPECT_EQ(run.outputs(), std::vector<std::string>{extension});
+    }
+}
+
 // A name of megabytes is named by its start and its length: the diagnostic stays one short line.
 TEST(RunJob, AHugeOutNameGivesAShortDiagnostic) {
     const std::string name(15 << 20, 'n');
