@@ -273,9 +273,9 @@ constexpr OptionEntry option_table[] = {
      [](CommandLine &l, const char *v) {
          const DmSize *size = dm_size_named(v);
          if (!size)
-             throw UsageError{"--size: " + shown(v) +
-                              " is not a Data Matrix size (10x10 to 144x144, 8x18 to 16x48, "
-                              "DMRE 8x48 to 26x64)"};
+             throw RunError(Fault::usage, "--size: " + shown(v) +
+                                              " is not a Data Matrix size (10x10 to 144x144, "
+                                              "8x18 to 16x48, DMRE 8x48 to 26x64)");
          l.options.matrix.rows = size->rows;
          l.options.matrix.columns = size->columns;
      }},
@@ -283,7 +283,7 @@ constexpr OptionEntry option_table[] = {
      [](CommandLine &l, const char *v) {
          const std::string_view s(v);
          if (s != "square" && s != "rect" && s != "any")
-             throw UsageError{"--shape: " + shown(s) + " is not square, rect or any"};
+             throw RunError(Fault::usage, "--shape: " + shown(s) + " is not square, rect or any");
          l.options.matrix.shape = s[0];
      },
      "square rect any"},
