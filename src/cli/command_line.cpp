@@ -160,10 +160,14 @@ int code_type_named(std::string_view text) {
 }
 
 std::string code_types_list() {
+    // The names in one column, as wide as the longest.
+    size_t width = 0;
+    for (const Symbology &s : symbologies())
+        width = std::max(width, s.name.size());
     std::string out;
     for (const Symbology &s : symbologies()) {
         std::string name(s.name);
-        name.resize(std::max<size_t>(name.size(), 8), ' ');
+        name.resize(width, ' ');
         std::string number = std::to_string(s.number);
         number.resize(std::max<size_t>(number.size(), 2), ' ');
         out += number + "  " + name + "  " + std::string(s.title);
