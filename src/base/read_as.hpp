@@ -13,6 +13,9 @@ enum class ReadAs {
     gs1_128,
     itf14,
     payment,
+    upca,
+    upce,
+    ean_addon,
     // Matrix symbols: read from the picture's modules, not along lines.
     qr,
     micro_qr,

@@ -25,6 +25,12 @@ LineRead read_line(ReadAs as, std::span<const double> runs) {
     case ReadAs::itf:
     case ReadAs::itf14:
         return read_itf(runs);
+    case ReadAs::upca:
+        return read_upca(runs);
+    case ReadAs::upce:
+        return read_upce(runs);
+    case ReadAs::ean_addon:
+        return read_ean_addon(runs);
     case ReadAs::code128:
     case ReadAs::gs1_128:
     case ReadAs::payment:
@@ -111,6 +117,14 @@ bool same_data(const LineRead &read, ReadAs as, std::string_view completed) {
             if (c >= '0' && c <= '9')
                 digits += c;
         return read.fnc1 == std::vector<size_t>{0} && read.text == digits;
+    }
+    case ReadAs::ean_addon: {
+        // The add-on after "+" or a blank; a UPC-A reads as the EAN-13 of a leading 0.
+        std::string data(completed);
+        std::replace(data.begin(), data.end(), ' ', '+');
+        if (data.find('+') == 12)
+            data.insert(0, "0");
+        return read.text == data;
     }
     default:
         return read.fnc1.empty() && read.text == completed;

@@ -117,9 +117,11 @@ def test_query_decoding(server):
     assert status == 200 and body == drawn("code39", "A B+C", "svg")
     _, _, body = curl(f"http://127.0.0.1:{server.port}/v1/code128.bmp?data=%E3%81%82x%7F")
     assert body == drawn("code128", "\u3042x\x7f", "bmp")
-    # An abbreviation that names one option alone, as getopt_long takes it.
-    _, _, body = curl(f"http://127.0.0.1:{server.port}/v1/jan.png?data=490123456789&sc=2&no-t")
+    # Options by their whole names; an abbreviation is refused, as the library refuses it.
+    _, _, body = curl(f"http://127.0.0.1:{server.port}/v1/jan.png?data=490123456789&scale=2&no-text")
     assert body == drawn("jan", "490123456789", "png", "--scale", "2", "--no-text")
+    status, _, _ = curl(f"http://127.0.0.1:{server.port}/v1/jan.png?data=490123456789&sc=2")
+    assert status == 400
 
 
 def test_warnings_strict_and_head(server):
@@ -315,13 +317,23 @@ def test_slow_client_is_dropped(server):
     server.answers()
 
 
+def settles_within(server, limit):
+    """The connections open come down to the limit once the evicted ones' closes have run."""
+    deadline = time.monotonic() + HANG
+    while True:
+        _, body = server.get("/metrics")
+        open_now = int(re.search(rb"^barpic_connections (\d+)$", body, re.M).group(1))
+        if open_now <= limit or time.monotonic() > deadline:
+            break
+        time.sleep(0.05)
+    assert open_now <= limit
+
+
 def test_idle_connections_past_the_limit(server):
     # Twice the limit of 64 connections, all idle: the oldest make room, others still served.
     idle = [raw(server) for _ in range(128)]
     server.answers()
-    r, body = server.get("/metrics")
-    open_now = int(re.search(rb"^barpic_connections (\d+)$", body, re.M).group(1))
-    assert open_now <= 64
+    settles_within(server, 64)
     for s in idle:
         s.close()
     server.answers()
@@ -360,8 +372,7 @@ def test_many_idle_connections():
             c.connect_ex(("127.0.0.1", s.port))
             idle.append(c)
         s.answers()
-        r, body = s.get("/metrics")
-        assert int(re.search(rb"^barpic_connections (\d+)$", body, re.M).group(1)) <= 4096
+        settles_within(s, 4096)
     finally:
         for c in idle:
             c.close()
