@@ -20,11 +20,14 @@ enum class ReadAs {
     qr,
     micro_qr,
     gs1_qr,
+    datamatrix,
+    gs1_datamatrix,
 };
 
 // Whether a reading takes the picture as a matrix of modules.
 constexpr bool reads_matrix(ReadAs as) {
-    return as == ReadAs::qr || as == ReadAs::micro_qr || as == ReadAs::gs1_qr;
+    return as == ReadAs::qr || as == ReadAs::micro_qr || as == ReadAs::gs1_qr ||
+           as == ReadAs::datamatrix || as == ReadAs::gs1_datamatrix;
 }
 
 } // namespace barpic
