@@ -4,12 +4,12 @@
 #include "platform/freetype_text.hpp"
 
 #include "base/chars.hpp"
+#include "base/picture.hpp"
 #include "base/run_error.hpp"
 #include "platform/cp932.hpp"
 #include "platform/font_search.hpp"
 #include "platform/freetype_glyphs.hpp"
 #include "platform/text_cache.hpp"
-#include "raster/picture.hpp"
 
 #include <algorithm>
 #include <climits>

@@ -2,7 +2,6 @@
 // (Wayland) or xclip (X11), which keep serving it after barpic has ended, each given a few
 // seconds to take it; messages on stderr.
 #include "base/run_error.hpp"
-#include "image/png.hpp"
 #include "platform/posix_io.hpp"
 #include "platform/services.hpp"
 
@@ -112,7 +111,7 @@ private:
 
 // Starts the tool with the PNG on its standard input and waits, for a bounded time, for it to
 // take the clipboard. Returns what went wrong, or "" when the tool has the picture.
-std::string hand_to(const Tool &tool, const std::string &png) {
+std::string hand_to(const Tool &tool, std::string_view png) {
     const std::string name = tool.argv[0];
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0)
@@ -191,7 +190,8 @@ std::string hand_to(const Tool &tool, const std::string &png) {
 
 class LinuxClipboard : public Clipboard {
 public:
-    void put(const Picture &picture, int dpi) override {
+    Encoding encoding() const override { return Encoding::png; }
+    void put(std::string_view png) override {
         // Wayland first; a desktop that has both also serves X11 programs through xclip.
         std::vector<Tool> tools;
         if (const char *w = std::getenv("WAYLAND_DISPLAY"); w && *w)
@@ -205,7 +205,6 @@ public:
             throw RunError(Fault::unavailable,
                            "no clipboard: neither WAYLAND_DISPLAY nor DISPLAY is set (a desktop "
                            "session with wl-clipboard or xclip installed is needed)");
-        const std::string png = png_bytes(picture, dpi);
         std::string failures;
         for (const Tool &tool : tools) {
             const std::string failure = hand_to(tool, png);

@@ -3,7 +3,7 @@
 #include "cache_checks.hpp"
 #include "platform/freetype_text.hpp"
 #include "platform/text_cache.hpp"
-#include "raster/picture.hpp"
+#include "base/picture.hpp"
 
 #include <gtest/gtest.h>
 
