@@ -54,6 +54,10 @@ else()
 
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT barpic)
   install(FILES examples/BAR.TXT DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT barpic)
+  # barpic serve: its unit, installed and not enabled (where systemd looks under the prefix), and
+  # its API described for the tools that read OpenAPI.
+  install(FILES systemd/barpic.service DESTINATION lib/systemd/system COMPONENT barpic)
+  install(FILES docs/openapi.yaml DESTINATION ${CMAKE_INSTALL_DATADIR}/barpic COMPONENT barpic)
   if(BARPIC_STATIC)
     # The licence notices of the libraries that the static barpic holds (static_notices.cmake).
     install(FILES ${BARPIC_THIRD_PARTY_NOTICES} DESTINATION ${CMAKE_INSTALL_DOCDIR}
@@ -142,6 +146,9 @@ else()
   #   would list the functions of barpic.h, which have kept their signatures since 0.2.0.
   # - unstripped-static-library: libbarpic.a keeps its debugging information for the programs
   #   that link it and are debugged; CPack's strip leaves static libraries as they are.
+  # - package-supports-alternative-init-but-no-init.d-script: barpic.service, the unit of
+  #   `barpic serve`, is there to be enabled by who wants the server; an init.d script would be
+  #   a second way to start it, for init systems that Debian's default is not.
   # The static barpic (BARPIC_STATIC, the default) is an error here, statically-linked-binary
   # and embedded-library, since Debian wants shared libraries in packages: the package keeps it
   # for its start-up time and says so in its lintian overrides (cmake/debian-lintian-overrides).

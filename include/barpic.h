@@ -8,7 +8,7 @@
  *     barpic_job_set(job, "code", "jan");
  *     barpic_job_set(job, "data", "490123456789");
  *     barpic_job_set(job, "format", "png");
- *     if (barpic_job_draw(job) == 0) {
+ *     if (barpic_job_draw(job) == BARPIC_OK) {
  *         size_t size;
  *         const unsigned char *png = barpic_job_picture(job, &size);
  *         ...
@@ -17,14 +17,16 @@
  *     }
  *     barpic_job_free(job);
  *
- * Statuses are the command line's exit statuses (sysexits.h): 0 done, 64 a bad option, 65 data
- * or a value that cannot be drawn (unknown code type, picture too large, data refused by
- * "strict"), 69 no font for the text line, 70 an internal error or no memory.
+ * Statuses are the command line's exit statuses (sysexits.h), named below: BARPIC_OK (0) done,
+ * BARPIC_E_USAGE (64) a bad option, BARPIC_E_DATA (65) data or a value that cannot be drawn
+ * (unknown code type, picture too large, data refused by "strict"), BARPIC_E_UNAVAILABLE (69)
+ * no font for the text line, BARPIC_E_INTERNAL (70) an internal error or no memory.
  *
  * Threads: every function may be called from several threads at once on different jobs; a job
  * is used by one thread at a time. Jobs share no state while they draw: each takes a text
  * renderer (the font and the glyphs drawn so far) that no other job is using, from a pool that
- * holds as many as were ever drawn at once and lives until the process ends. The library writes no file: the per-user text cache is read when current, never written.
+ * holds as many as were ever drawn at once and lives until the process ends. The library writes no
+ * file: the per-user text cache is read when current, never written.
  *
  * Strings that a job returns stay valid until the next barpic_job_set, barpic_job_set_data,
  * barpic_job_draw or barpic_job_free of that job. A NULL job is a caller's fault that the library
@@ -48,6 +50,24 @@
 #define BARPIC_API
 #endif
 
+/* The version of this header, which the library's barpic_version() gives at run time: a
+ * program built against 0.3 may check that it runs with a library of the same major version.
+ * BARPIC_VERSION_NUMBER is 10000 * major + 100 * minor + patch, for #if. Within a major version
+ * (the SONAME, libbarpic.so.0) calls and statuses are only added, never changed. */
+#define BARPIC_VERSION_MAJOR 0
+#define BARPIC_VERSION_MINOR 2
+#define BARPIC_VERSION_PATCH 0
+#define BARPIC_VERSION_STRING "0.2.0"
+#define BARPIC_VERSION_NUMBER                                                                      \
+    (BARPIC_VERSION_MAJOR * 10000 + BARPIC_VERSION_MINOR * 100 + BARPIC_VERSION_PATCH)
+
+/* The statuses that a set or a draw returns: the command line's exit statuses (sysexits.h). */
+#define BARPIC_OK 0
+#define BARPIC_E_USAGE 64       /* an option or value the command line refuses */
+#define BARPIC_E_DATA 65        /* data or a value that cannot be drawn, or refused by "strict" */
+#define BARPIC_E_UNAVAILABLE 69 /* no font for the text line */
+#define BARPIC_E_INTERNAL 70    /* an internal error, or no memory */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -69,14 +89,14 @@ BARPIC_API barpic_job *barpic_job_new(void);
 /* Frees the job and everything it returned. NULL is allowed. */
 BARPIC_API void barpic_job_free(barpic_job *job);
 
-/* Sets one option: `name` is a long option of the command line without "--" ("code", "data",
- * "height", "no-text", "no-check", "strict", "scale", "dpi", "format", ...; a prefix that names
- * one option alone, as on the command line), `value` its value, NULL for a switch. Returns 0, or
- * the command line's status for that option (64) with its diagnostic in barpic_job_error; a
- * refused option changes nothing in the job. The options that put the picture somewhere ("output",
- * "stdout", "clipboard", "echo", "batch") or that show something else ("help", "version") are
- * the command line's and are refused, whatever their value ("" too): the picture is the
- * caller's. */
+/* Sets one option: `name` is a long option of the command line without "--", by its whole name
+ * ("code", "data", "height", "no-text", "no-check", "strict", "scale", "dpi", "format", ...; no
+ * abbreviation, which a later option could make name another), `value` its value, NULL for a
+ * switch. Returns BARPIC_OK, or the command line's status for that option (BARPIC_E_USAGE) with
+ * its diagnostic in barpic_job_error; a refused option changes nothing in the job. The options that
+ * put the picture somewhere ("output", "stdout", "clipboard", "echo", "batch") or that show
+ * something else ("help", "version") are the command line's and are refused, whatever their value
+ * ("" too): the picture is the caller's. */
 BARPIC_API int barpic_job_set(barpic_job *job, const char *name, const char *value);
 /* The data as `size` bytes, which may hold NUL: "data" for bytes that are no C string. `data`
  * may be NULL when `size` is 0 (any other size with NULL is 64). More than 16 MiB, what a

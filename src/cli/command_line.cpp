@@ -153,7 +153,9 @@ std::string code_types_list() {
     for (const Symbology &s : symbologies()) {
         std::string name(s.name);
         name.resize(std::max<size_t>(name.size(), 8), ' ');
-        out += std::to_string(s.number) + "  " + name + "  " + std::string(s.title);
+        std::string number = std::to_string(s.number);
+        number.resize(std::max<size_t>(number.size(), 2), ' ');
+        out += number + "  " + name + "  " + std::string(s.title);
         if (!s.other_names.empty())
             out += " (also " + std::string(s.other_names) + ")";
         out += "\n";
@@ -444,19 +446,29 @@ void check_command_line(const CommandLine &line) {
 
 void apply_option(CommandLine &line, std::string_view name, const char *value) {
     const std::string spelled = "--" + std::string(name);
-    const auto names = names_starting(name);
-    // A name with "=" is no name: the value is the second argument.
-    if (name.empty() || name.find('=') != std::string_view::npos || names.empty())
-        throw RunError(Fault::usage, "unknown option " + shown(spelled) + " (try --help)");
-    if (names.size() > 1)
-        throw refused(spelled.c_str(), 0);
-    const OptionEntry &e = *std::find_if(std::begin(option_table), std::end(option_table),
-                                         [&](const OptionEntry &o) { return o.name == names[0]; });
+    // The whole name only: a prefix that names one option today would name two, or another,
+    // once an option is added, and a program's call would break or change its meaning.
+    const auto found = std::find_if(std::begin(option_table), std::end(option_table),
+                                    [&](const OptionEntry &o) { return o.name == name; });
+    if (found == std::end(option_table)) {
+        const auto names = names_starting(name);
+        std::string whole;
+        for (size_t i = 0; i < names.size() && !name.empty(); ++i)
+            whole += std::string(i == 0                  ? ""
+                                 : i + 1 == names.size() ? " or "
+                                                         : ", ") +
+                     "\"" + std::string(names[i]) + "\"";
+        throw RunError(Fault::usage, "unknown option " + shown(name) +
+                                         " (options by their whole long names" +
+                                         (whole.empty() ? "" : ": " + whole) + ")");
+    }
+    const OptionEntry &e = *found;
     if (e.value.empty() && value != nullptr)
-        throw RunError(Fault::usage, "--" + std::string(e.name) + " takes no value (" +
-                                         shown(spelled + "=" + value) + ")");
+        throw RunError(Fault::usage, "option " + shown(name) + " takes no value (" + shown(value) +
+                                         " given): NULL for a switch");
     if (!e.value.empty() && value == nullptr)
-        throw RunError(Fault::usage, spelled + " needs a value (try --help)");
+        throw RunError(Fault::usage,
+                       "option " + shown(name) + " needs a value (" + std::string(e.value) + ")");
     CommandLine changed = line;
     e.apply(changed, value);
     // Told by what the option does, so that every option of the table is judged alike: the

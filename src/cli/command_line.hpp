@@ -57,10 +57,10 @@ void check_command_job(const CommandLine &line);
 // among them): what the library checks before it draws. Throws RunError (usage).
 void check_command_line(const CommandLine &line);
 
-// One option of the table by its long name (or a prefix that names one option alone, as
-// getopt_long takes it) and its value, null for an option that takes none: what the library's
-// barpic_job_set does, with the command line's rules and diagnostics. Options that hand out
-// the picture or replace the job are refused. Throws RunError (usage).
+// One option of the table by its whole long name and its value, null for an option that takes
+// none: what the library's barpic_job_set does, with the command line's rules, and diagnostics
+// that speak of the option as a program names it. Options that hand out the picture or replace
+// the job are refused. Throws RunError (usage).
 void apply_option(CommandLine &line, std::string_view name, const char *value);
 
 // The Options part of --help, from the option table: one entry an option, in table order.

@@ -19,11 +19,22 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifndef BARPIC_VERSION
 #define BARPIC_VERSION "0"
 #endif
+
+// The header's version and statuses are the project's and the command line's: a release that
+// forgets barpic.h does not build.
+static_assert(std::string_view(BARPIC_VERSION) == BARPIC_VERSION_STRING,
+              "barpic.h's BARPIC_VERSION_* are not the project's version");
+static_assert(BARPIC_OK == barpic::status::ok && BARPIC_E_USAGE == barpic::status::usage &&
+                  BARPIC_E_DATA == barpic::status::data_error &&
+                  BARPIC_E_UNAVAILABLE == barpic::status::unavailable &&
+                  BARPIC_E_INTERNAL == barpic::status::software,
+              "barpic.h's statuses are the command line's exit statuses");
 
 struct barpic_job {
     barpic::CommandLine line;

@@ -1,6 +1,6 @@
-// The HTTP/1.1 server: Boost.Beast over Asio, a pool of threads on one io_context, each
-// connection on a strand of its own. A job takes microseconds, so it is drawn on the thread
-// that read its request.
+// The HTTP/1.1 server: Boost.Beast over Asio, an io_context a worker thread, each connection on
+// one of them in turn, so that no lock is shared between connections on the way to a picture. A job
+// takes microseconds, so it is drawn on the thread that read its request.
 #include "serve/access_log.hpp"
 #include "serve/metrics.hpp"
 #include "serve/rate.hpp"
@@ -139,7 +139,11 @@ private:
 
 struct Shared {
     const ServeConfig &config;
-    net::io_context &io;
+    std::vector<net::io_context *> workers;
+    std::atomic<size_t> next_worker{0};
+    net::io_context &worker() {
+        return *workers[next_worker.fetch_add(1, std::memory_order_relaxed) % workers.size()];
+    }
     Metrics metrics;
     RateLimiter rate;
     AccessLog log;
@@ -554,9 +558,8 @@ void refuse(tcp::socket socket, Shared &shared) {
 
 class Listener : public std::enable_shared_from_this<Listener> {
 public:
-    Listener(net::io_context &io, Shared &shared, tcp::acceptor acceptor)
-        : io_(io), shared_(shared), acceptor_(std::move(acceptor)),
-          retry_(acceptor_.get_executor()) {}
+    Listener(Shared &shared, tcp::acceptor acceptor)
+        : shared_(shared), acceptor_(std::move(acceptor)), retry_(acceptor_.get_executor()) {}
 
     void start() { accept(); }
     void stop() {
@@ -569,7 +572,7 @@ public:
 
 private:
     void accept() {
-        acceptor_.async_accept(net::make_strand(io_),
+        acceptor_.async_accept(shared_.worker(),
                                beast::bind_front_handler(&Listener::on_accept, shared_from_this()));
     }
 
@@ -601,7 +604,6 @@ private:
         accept();
     }
 
-    net::io_context &io_;
     Shared &shared_;
     tcp::acceptor acceptor_;
     net::steady_timer retry_;
@@ -650,15 +652,28 @@ int serve(const ServeConfig &given, std::ostream &err) {
         }
     }
     const double burst = config.burst > 0 ? config.burst : std::max(1.0, config.rate);
-    net::io_context io(workers);
-    Shared shared{config, io, {}, RateLimiter(config.rate, burst), AccessLog(log_file), {},
-                  {},     {}, {}};
+    std::vector<std::unique_ptr<net::io_context>> contexts;
+    std::vector<net::io_context *> pointers;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> busy;
+    for (int i = 0; i < workers; ++i) {
+        contexts.push_back(std::make_unique<net::io_context>(1));
+        pointers.push_back(contexts.back().get());
+        // A worker with no connection waits for one instead of returning.
+        busy.push_back(net::make_work_guard(*contexts.back()));
+    }
+    const auto stop_all = [&] {
+        for (auto &c : contexts)
+            c->stop();
+    };
+    net::io_context &io = *contexts.front(); // the listeners and the signals
+    Shared shared{config, pointers, {}, {}, RateLimiter(config.rate, burst), AccessLog(log_file),
+                  {},     {},       {}, {}};
 
     std::vector<std::shared_ptr<Listener>> listeners;
     for (const ListenAddress &address : config.listen) {
         beast::error_code ec;
         const auto ip = net::ip::make_address(address.host, ec);
-        tcp::acceptor acceptor(net::make_strand(io));
+        tcp::acceptor acceptor(io);
         const tcp::endpoint endpoint(ip, address.port);
         if (!ec)
             acceptor.open(endpoint.protocol(), ec);
@@ -679,25 +694,28 @@ int serve(const ServeConfig &given, std::ostream &err) {
         }
         const unsigned short port = acceptor.local_endpoint().port();
         err << "barpic: serving http://" << shown_address(address, port) << "/\n" << std::flush;
-        listeners.push_back(std::make_shared<Listener>(io, shared, std::move(acceptor)));
+        listeners.push_back(std::make_shared<Listener>(shared, std::move(acceptor)));
     }
 
     // Shutdown: the listeners close, idle connections close, those in flight finish within
     // shutdown_timeout; a second signal ends at once.
-    auto control = net::make_strand(io);
-    net::signal_set signals(control, SIGINT, SIGTERM);
-    net::steady_timer deadline(control);
+    // Optional, to be gone before the contexts they belong to.
+    std::optional<net::signal_set> signal_set(std::in_place, io, SIGINT, SIGTERM);
+    std::optional<net::steady_timer> deadline_timer(std::in_place, io);
+    net::signal_set &signals = *signal_set;
+    net::steady_timer &deadline = *deadline_timer;
     shared.all_closed = [&] {
-        net::post(control, [&] {
+        net::post(io, [&] {
             deadline.cancel();
             signals.cancel();
+            busy.clear();
         });
     };
     std::function<void(beast::error_code, int)> on_signal = [&](beast::error_code ec, int) {
         if (ec)
             return;
         if (shared.stopping.exchange(true)) {
-            io.stop();
+            stop_all();
             return;
         }
         err << "barpic: stopping\n" << std::flush;
@@ -707,7 +725,7 @@ int serve(const ServeConfig &given, std::ostream &err) {
         deadline.expires_after(seconds(config.shutdown_timeout));
         deadline.async_wait([&](beast::error_code e) {
             if (!e)
-                io.stop();
+                stop_all();
         });
         signals.async_wait(on_signal);
         if (shared.sessions.size() == 0)
@@ -720,11 +738,16 @@ int serve(const ServeConfig &given, std::ostream &err) {
         l->start();
     std::vector<std::thread> threads;
     for (int i = 1; i < workers; ++i)
-        threads.emplace_back([&] { io.run(); });
+        threads.emplace_back([&, i] { contexts[i]->run(); });
     io.run();
     for (auto &t : threads)
         t.join();
     listeners.clear();
+    signal_set.reset();
+    deadline_timer.reset();
+    // The connections that a forced stop left are closed here, before what they refer to.
+    for (auto &c : contexts)
+        c.reset();
     if (log_file != stderr)
         std::fclose(log_file);
     return 0;

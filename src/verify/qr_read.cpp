@@ -683,13 +683,14 @@ QrRead read_qr_picture(const Picture &picture) {
         read.failure = "the picture has no dark module";
         return read;
     }
-    // The top-left finder pattern's top edge is 7 modules of dark.
+    // The top-left finder pattern's left edge is 7 modules of dark. Measured down a column,
+    // as the height is: --bwr narrows the dark runs of each row at their right ends only.
     int run = 0;
-    while (picture.black(left + run, top))
+    while (picture.black(left, top + run))
         ++run;
     const double module = run / 7.0;
-    const double width = right - left + 1, height = bottom - top + 1;
-    int n = int(std::lround(width / module));
+    const double height = bottom - top + 1;
+    int n = int(std::lround(height / module));
     // The nearest size that a symbol has.
     int best = -1;
     for (int size = 11; size <= 177; size += 2)
@@ -697,12 +698,14 @@ QrRead read_qr_picture(const Picture &picture) {
             (best < 0 || std::abs(size - n) < std::abs(best - n)))
             best = size;
     n = best;
-    const double step_x = width / n, step_y = height / n;
+    const double step = height / n;
+    // Each module read at its first column, which a narrowed dark run keeps, and its middle row.
     ModuleGrid grid(n, n);
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c)
             grid.set(r, c,
-                     picture.black(left + int((c + 0.5) * step_x), top + int((r + 0.5) * step_y)));
+                     picture.black(left + int(std::floor(c * step + 0.25)),
+                                   top + int(std::floor((r + 0.5) * step))));
     return read_qr_grid(grid);
 }
 

@@ -148,11 +148,20 @@ TEST(Run, ReadOnlyTargetsAreReplaced) {
     EXPECT_EQ(dir.read("pic.txt"), "*ABCD*\r\n");
     EXPECT_EQ(read_bmp(dir / "pic.bmp")->width, 10 + 17 * 6 + 10 - 1);
     EXPECT_EQ(dir.listing(), (Names{"BAR.TXT", "pic.bmp", "pic.txt"}));
+    // On Linux the new file keeps the earlier one's mode, read-only too, as an editor's save
+    // does; Windows' new file is not read-only.
     for (const char *name : {"pic.bmp", "pic.txt"})
+#ifdef _WIN32
         EXPECT_NE(std::filesystem::status(dir / name).permissions() &
                       std::filesystem::perms::owner_write,
                   std::filesystem::perms::none)
             << name;
+#else
+        EXPECT_EQ(std::filesystem::status(dir / name).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                      std::filesystem::perms::others_read)
+            << name;
+#endif
 }
 
 #ifndef _WIN32

@@ -58,8 +58,8 @@ static void bad_values(void) {
     expect_refused(job, 64, barpic_job_set(job, "batch", ""), "barpic: --batch is the command",
                    "batch \"\"");
     /* A size that no data has: refused as data, without reading a byte of it. */
-    expect_refused(job, 65, barpic_job_set_data(job, "1", SIZE_MAX), "barpic: --data: ",
-                   "set_data SIZE_MAX");
+    expect_refused(job, 65, barpic_job_set_data(job, "1", SIZE_MAX),
+                   "barpic: --data: ", "set_data SIZE_MAX");
     expect_refused(job, 64, barpic_job_set_data(job, NULL, 5), "barpic: --data: no bytes",
                    "set_data NULL, 5");
     /* The refusals changed nothing: the job draws with the data set before them. */
@@ -68,8 +68,53 @@ static void bad_values(void) {
     barpic_job_free(job);
 }
 
+/* Options by their whole names only, and diagnostics that speak of the option as it was named. */
+static void option_names(void) {
+    barpic_job *job = barpic_job_new();
+    expect(job != NULL, "new");
+    if (!job)
+        return;
+    expect_refused(job, BARPIC_E_USAGE, barpic_job_set(job, "sc", "3"),
+                   "barpic: unknown option \"sc\" (options by their whole long names: "
+                   "\"scale\")",
+                   "a prefix of one option");
+    expect_refused(job, BARPIC_E_USAGE, barpic_job_set(job, "s", "3"),
+                   "barpic: unknown option \"s\" (options by their whole long names: \"strict\", "
+                   "\"scale\" or \"stdout\")",
+                   "a prefix of three options");
+    expect_refused(job, BARPIC_E_USAGE, barpic_job_set(job, "colour", "red"),
+                   "barpic: unknown option \"colour\" (options by their whole long names)",
+                   "no option");
+    expect_refused(job, BARPIC_E_USAGE, barpic_job_set(job, "scale", NULL),
+                   "barpic: option \"scale\" needs a value (N)", "scale NULL");
+    expect_refused(job, BARPIC_E_USAGE, barpic_job_set(job, "strict", "1"),
+                   "barpic: option \"strict\" takes no value (\"1\" given): NULL for a switch",
+                   "strict 1");
+    expect(strstr(barpic_job_error(job), "--help") == NULL, "a library diagnostic names --help");
+    expect(barpic_job_set(job, "scale", "3") == BARPIC_OK, "scale by its whole name");
+    barpic_job_set(job, "code", "jan");
+    barpic_job_set(job, "data", "49012345678X");
+    barpic_job_set(job, "strict", NULL);
+    expect(barpic_job_draw(job) == BARPIC_E_DATA, "strict refuses a letter as BARPIC_E_DATA");
+    barpic_job_free(job);
+}
+
+/* The header's version is the library's. */
+static void version(void) {
+    char spelled[32];
+    snprintf(spelled, sizeof spelled, "%d.%d.%d", BARPIC_VERSION_MAJOR, BARPIC_VERSION_MINOR,
+             BARPIC_VERSION_PATCH);
+    expect(strcmp(spelled, BARPIC_VERSION_STRING) == 0, "BARPIC_VERSION_STRING");
+    expect(strcmp(barpic_version(), BARPIC_VERSION_STRING) == 0, barpic_version());
+    expect(BARPIC_VERSION_NUMBER ==
+               BARPIC_VERSION_MAJOR * 10000 + BARPIC_VERSION_MINOR * 100 + BARPIC_VERSION_PATCH,
+           "BARPIC_VERSION_NUMBER");
+}
+
 int main(void) {
     no_job();
     bad_values();
+    option_names();
+    version();
     return failures == 0 ? 0 : 1;
 }

@@ -20,13 +20,26 @@ def command_line(*args):
     return run.returncode, run.stdout, run.stderr.decode()
 
 
-def jobs(good):
-    """The jobs of tests/lib/jobs that the command line draws (good) or refuses."""
+def jobs(good, names=False):
+    """The jobs of tests/lib/jobs that the command line draws (good) or refuses; with names, the
+    section of option names that the library refuses in words of its own."""
     out = []
+    in_names = comment = False
     for line in (SOURCE / "tests/lib/jobs").read_text().splitlines():
-        if not line or line.startswith("#"):
+        # A section starts with its comment; the names' says "whole names only".
+        if line.startswith("#"):
+            in_names = (in_names and comment) or "whole names only" in line
+            comment = True
+            continue
+        comment = False
+        if not line:
             continue
         code, data, *options = line.split("\t")
+        if in_names != names:
+            continue
+        if names:
+            out.append((code, data, options))
+            continue
         if any(re.match(r"(output|stdout|clipboard|echo|batch|help|version)(=|$)", o)
                for o in options):
             continue
@@ -65,6 +78,15 @@ def test_pictures_are_the_command_lines(code, data, options, format):
         assert [w for w in stderr.splitlines() if w.startswith("barpic: warning: ")] == \
             job.warnings
         assert job.diagnostics == stderr
+
+
+@pytest.mark.parametrize("code,data,options", jobs(good=False, names=True))
+def test_options_go_by_their_whole_names(code, data, options):
+    with pytest.raises(barpic.Error) as fault:
+        barpic.draw(code, data, **as_keywords(options))
+    assert fault.value.status == 64
+    assert re.match(r'barpic: (unknown )?option "', fault.value.diagnostic)
+    assert "--help" not in fault.value.diagnostic
 
 
 @pytest.mark.parametrize("code,data,options", jobs(good=False))

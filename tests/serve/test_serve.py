@@ -117,9 +117,11 @@ def test_query_decoding(server):
     assert status == 200 and body == drawn("code39", "A B+C", "svg")
     _, _, body = curl(f"http://127.0.0.1:{server.port}/v1/code128.bmp?data=%E3%81%82x%7F")
     assert body == drawn("code128", "\u3042x\x7f", "bmp")
-    # An abbreviation that names one option alone, as getopt_long takes it.
-    _, _, body = curl(f"http://127.0.0.1:{server.port}/v1/jan.png?data=490123456789&sc=2&no-t")
+    # Options by their whole names; an abbreviation is refused, as the library refuses it.
+    _, _, body = curl(f"http://127.0.0.1:{server.port}/v1/jan.png?data=490123456789&scale=2&no-text")
     assert body == drawn("jan", "490123456789", "png", "--scale", "2", "--no-text")
+    status, _, _ = curl(f"http://127.0.0.1:{server.port}/v1/jan.png?data=490123456789&sc=2")
+    assert status == 400
 
 
 def test_warnings_strict_and_head(server):
@@ -207,6 +209,24 @@ def test_types_are_those_of_code(server):
         by_name, _ = server.get(f"/v1/{t['name']}.svg?data=1")
         by_number, _ = server.get(f"/v1/{t['number']}.svg?data=1")
         assert by_name.status != 404 and by_name.status == by_number.status
+
+
+def test_openapi_file_matches_the_server(server):
+    yaml = pytest.importorskip("yaml")  # python3-yaml
+    here = os.path.dirname(os.path.abspath(__file__))
+    api = yaml.safe_load(open(os.path.join(here, "..", "..", "docs", "openapi.yaml")))
+    help_text = subprocess.run([BARPIC, "--help"], capture_output=True, text=True).stdout
+    picture = api["paths"]["/v1/{code}.{format}"]["get"]
+    for p in picture["parameters"]:
+        if p["in"] == "query":
+            assert "--" + p["name"] in help_text, p["name"]
+    fmt = next(p for p in picture["parameters"] if p["name"] == "format")
+    assert fmt["schema"]["enum"] == ["bmp", "png", "svg", "zpl"]
+    for path in api["paths"]:
+        target = path.replace("{code}", "jan").replace("{format}", "png") + "?data=490123456789"
+        assert server.get(target)[0].status == 200, path
+    codes = {int(c) for c in picture["responses"]}
+    assert {200, 304, 400, 404, 405, 413, 414, 422, 429, 431, 503} <= codes
 
 
 def test_nul_in_data(server):

@@ -48,16 +48,21 @@ inline std::string qr_random_text(std::mt19937 &rng, unsigned kinds, int length)
     return out;
 }
 
-// The grid at `scale` pixels a module inside `quiet` light modules on each side.
-inline Picture qr_picture(const ModuleGrid &grid, int quiet, int scale) {
+// The grid at `scale` pixels a module inside `quiet` light modules on each side, each dark run
+// of a row `reduction` pixels short at its right end, as --bwr draws it.
+inline Picture qr_picture(const ModuleGrid &grid, int quiet, int scale, int reduction = 0) {
     const int side = (grid.rows() + 2 * quiet) * scale;
     Picture p(side, side);
     for (int r = 0; r < grid.rows(); ++r)
-        for (int c = 0; c < grid.columns(); ++c)
-            if (grid.dark(r, c))
-                for (int dy = 0; dy < scale; ++dy)
-                    for (int dx = 0; dx < scale; ++dx)
-                        p.set((quiet + c) * scale + dx, (quiet + r) * scale + dy, true);
+        for (int c = 0; c < grid.columns();) {
+            int end = c;
+            while (end < grid.columns() && grid.dark(r, end))
+                ++end;
+            for (int dy = 0; dy < scale; ++dy)
+                for (int x = (quiet + c) * scale; x < (quiet + end) * scale - reduction; ++x)
+                    p.set(x, (quiet + r) * scale + dy, true);
+            c = end == c ? c + 1 : end;
+        }
     return p;
 }
 

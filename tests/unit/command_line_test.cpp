@@ -161,7 +161,8 @@ TEST(CommandJobOptions, ListShowsEveryCodeTypeByNameAndNumber) {
     EXPECT_EQ(parse({"--list"}).only, CommandLine::Only::list);
     const std::string list = code_types_list();
     for (const Symbology &s : symbologies()) {
-        const std::string line = std::to_string(s.number) + "  " + std::string(s.name);
+        const std::string line =
+            std::to_string(s.number) + (s.number < 10 ? "   " : "  ") + std::string(s.name);
         EXPECT_NE(list.find(line), std::string::npos) << list;
     }
     EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), std::ssize(symbologies()));

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -81,6 +82,13 @@ bool have(const char *tool) {
                .status == 0;
 }
 
+// How many random symbols a test draws: its default, or BARPIC_QR_ROUNDS times that for a
+// longer run by hand.
+int rounds(int usual) {
+    const char *times = std::getenv("BARPIC_QR_ROUNDS");
+    return times ? usual * std::max(1, std::atoi(times)) : usual;
+}
+
 struct Drawn {
     std::string file;
     QrSymbol symbol;
@@ -116,7 +124,7 @@ std::vector<Drawn> draw_random(const fs::path &dir, int count, unsigned seed, bo
 
 TEST(QrDecoders, ZxingReadsRandomSymbolsAsTheirText) {
     Scratch scratch;
-    const auto drawn = draw_random(scratch.dir, 240, 2727, true);
+    const auto drawn = draw_random(scratch.dir, rounds(240), 2727, true);
     std::vector<std::string> files;
     for (const auto &d : drawn)
         files.push_back(d.file);
@@ -152,11 +160,13 @@ TEST(QrDecoders, ZxingReadsRandomSymbolsAsTheirText) {
     }
     EXPECT_GT(micro, 40);
     EXPECT_GT(versions_seen, 25);
+    std::printf("ZXing: %zu symbols, %d of them Micro QR, %d QR Code versions\n", drawn.size(),
+                micro, versions_seen);
 }
 
 TEST(QrDecoders, ZbarReadsRandomQrCodesAsTheirText) {
     Scratch scratch;
-    const auto drawn = draw_random(scratch.dir, 100, 2626, false);
+    const auto drawn = draw_random(scratch.dir, rounds(100), 2626, false);
     for (const auto &d : drawn) {
         // zbar misses some one-pixel modules: three pixels a module.
         write_pgm(d.symbol.grid, 4, 3, scratch.dir / d.file);
@@ -165,6 +175,7 @@ TEST(QrDecoders, ZbarReadsRandomQrCodesAsTheirText) {
             << d.file << " " << qr_version_name(d.symbol.version, d.symbol.level) << " ECI "
             << d.symbol.eci;
     }
+    std::printf("zbar: %zu symbols\n", drawn.size());
 }
 
 TEST(QrDecoders, JapaneseCharactersReadBackAsThemselves) {
@@ -255,7 +266,7 @@ TEST(QrDecoders, NeverMoreBitsNorALargerVersionThanZint) {
     // Digits, upper case, lower case, kana and kanji: the text both write in Shift_JIS without an
     // ECI (no backslash or tilde, which barpic writes as UTF-8).
     int compared = 0, fewer_bits = 0, smaller_version = 0;
-    for (int k = 0; k < 150; ++k) {
+    for (int k = 0; k < rounds(150); ++k) {
         const bool micro = k % 5 == 0;
         std::string data =
             test::qr_random_text(rng, micro ? 0x1B : 0x1F, 1 + int(rng() % (micro ? 8 : 60)));
@@ -277,7 +288,7 @@ TEST(QrDecoders, NeverMoreBitsNorALargerVersionThanZint) {
         smaller_version += ours.version.number < theirs.version;
         ++compared;
     }
-    EXPECT_GT(compared, 100);
+    EXPECT_GT(compared, rounds(150) * 2 / 3);
     std::printf("compared with zint: %d symbols, %d in fewer bits, %d a smaller version\n",
                 compared, fewer_bits, smaller_version);
 }

@@ -100,7 +100,10 @@ TEST(ServeJob, TheOptionTableDecides) {
     EXPECT_EQ(refused("/v1/jan.png?data=1&d=1"), 400);       // data or dpi
     EXPECT_EQ(refused("/v1/jan.png?data=1&batch=x"), 400);
     EXPECT_EQ(refused("/v1/jan.png?data=1&stdout"), 400);
-    EXPECT_EQ(refused("/v1/jan.png?data=490123456789&sc=2&no-t&strict"), 0);
+    // Options by their whole names, as the library takes them: an abbreviation that names one
+    // option today could name another once one is added.
+    EXPECT_EQ(refused("/v1/jan.png?data=490123456789&sc=2&no-t&strict"), 400);
+    EXPECT_EQ(refused("/v1/jan.png?data=490123456789&scale=2&no-text&strict"), 0);
 }
 
 TEST(ServeJob, StatusesOfDrawnJobs) {

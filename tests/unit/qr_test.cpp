@@ -218,12 +218,16 @@ TEST(QrText, WritesEachCharacterSetAsReadersShowIt) {
         bool kanji_mode; // some unit in Kanji mode
     };
     const Case cases[] = {
-        {"ABC123", -1, false}, {"東京都千代田区", -1, true}, // JIS X 0208: Shift_JIS without an ECI
-        {"ｱｲｳ", 20, false},                                  // half-width kana: ECI 20
-        {"ｱｲｳ漢字漢字漢字", 20, true}, {"髙﨑", 26, false},          // CP932 extensions: UTF-8 and ECI 26
-        {"①②③㈱", 26, false},  {"≒", 26, false}, // JIS X 0208, but with a second CP932 code (87 90)
-        {"～", 26, false},                       // CP932 and SHIFT_JIS read 81 60 differently
-        {"café", 26, false},   {"C:\\漢", 26, false}, // a yen sign for a Shift_JIS reader
+        {"ABC123", -1, false},
+        {"東京都千代田区", -1, true}, // JIS X 0208: Shift_JIS without an ECI
+        {"ｱｲｳ", 20, false},           // half-width kana: ECI 20
+        {"ｱｲｳ漢字漢字漢字", 20, true},
+        {"髙﨑", 26, false}, // CP932 extensions: UTF-8 and ECI 26
+        {"①②③㈱", 26, false},
+        {"≒", 26, false},  // JIS X 0208, but with a second CP932 code (87 90)
+        {"～", 26, false}, // CP932 and SHIFT_JIS read 81 60 differently
+        {"café", 26, false},
+        {"C:\\漢", 26, false}, // a yen sign for a Shift_JIS reader
         {"a~ｱ", 26, false},
     };
     for (const Case &c : cases) {
@@ -382,10 +386,12 @@ TEST(QrRead, ReadsEverySymbolBackAsItsText) {
         EXPECT_EQ(r.mask, s.mask);
         EXPECT_EQ(r.data_bits, s.bits) << data;
         EXPECT_EQ(r.eci, s.eci);
-        // Through a picture at whole and fractional module sizes.
+        // Through a picture at every module size, the dark runs narrowed as --bwr does.
         const int scale = 1 + k % 4;
-        const QrRead p = read_qr_picture(test::qr_picture(s.grid, o.micro ? 2 : 4, scale));
-        ASSERT_TRUE(p.ok()) << p.failure;
+        const int reduction = scale > 1 ? int(rng() % unsigned(scale)) : 0;
+        const QrRead p =
+            read_qr_picture(test::qr_picture(s.grid, o.micro ? 2 : 4, scale, reduction));
+        ASSERT_TRUE(p.ok()) << p.failure << " at scale " << scale << ", reduced by " << reduction;
         EXPECT_EQ(p.text, s.text);
         ++read;
     }
