@@ -13,15 +13,21 @@ enum class ReadAs {
     gs1_128,
     itf14,
     payment,
+    upca,
+    upce,
+    ean_addon,
     // Matrix symbols: read from the picture's modules, not along lines.
     qr,
     micro_qr,
     gs1_qr,
+    datamatrix,
+    gs1_datamatrix,
 };
 
 // Whether a reading takes the picture as a matrix of modules.
 constexpr bool reads_matrix(ReadAs as) {
-    return as == ReadAs::qr || as == ReadAs::micro_qr || as == ReadAs::gs1_qr;
+    return as == ReadAs::qr || as == ReadAs::micro_qr || as == ReadAs::gs1_qr ||
+           as == ReadAs::datamatrix || as == ReadAs::gs1_datamatrix;
 }
 
 } // namespace barpic

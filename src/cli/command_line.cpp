@@ -3,6 +3,7 @@
 #include "base/chars.hpp"
 #include "job/hand_out.hpp"
 #include "job/param_file.hpp"
+#include "symbology/datamatrix_sizes.hpp"
 #include "symbology/findings.hpp"
 #include "symbology/jan_layout.hpp"
 #include "symbology/module_size.hpp"
@@ -51,6 +52,16 @@ PictureFormat format_named(std::string_view text) {
     if (text == "zpl")
         return PictureFormat::zpl;
     throw RunError(Fault::usage, "--format: " + shown(text) + " is not bmp, png, svg or zpl");
+}
+
+// "RxC" (rows x columns) that names a Data Matrix size, else none.
+const DmSize *dm_size_named(std::string_view text) {
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string_view::npos)
+        return nullptr;
+    const auto rows = whole_number(text.substr(0, x), 1, 144);
+    const auto columns = whole_number(text.substr(x + 1), 1, 144);
+    return rows && columns ? find_dm_size(*rows, *columns) : nullptr;
 }
 
 // A module in millimetres: a decimal number above 0 and at most 100.
@@ -149,10 +160,14 @@ int code_type_named(std::string_view text) {
 }
 
 std::string code_types_list() {
+    // The names in one column, as wide as the longest.
+    size_t width = 0;
+    for (const Symbology &s : symbologies())
+        width = std::max(width, s.name.size());
     std::string out;
     for (const Symbology &s : symbologies()) {
         std::string name(s.name);
-        name.resize(std::max<size_t>(name.size(), 8), ' ');
+        name.resize(width, ' ');
         std::string number = std::to_string(s.number);
         number.resize(std::max<size_t>(number.size(), 2), ' ');
         out += number + "  " + name + "  " + std::string(s.title);
@@ -256,8 +271,28 @@ constexpr OptionEntry option_table[] = {
      [](CommandLine &l, const char *v) { l.options.matrix.mask = bounded("mask", v, 0, 7); }},
     {"no-kanji", 0, "", false, "QR Code: no Kanji mode; Japanese text as Shift_JIS bytes",
      [](CommandLine &l, const char *) { l.options.matrix.kanji = false; }},
-    {"eci", 0, "N", false, "QR Code: write ECI N (0 to 999999), not the one it needs",
+    {"eci", 0, "N", false, "QR Code, Data Matrix: write ECI N (0 to 999999)",
      [](CommandLine &l, const char *v) { l.options.matrix.eci = bounded("eci", v, 0, 999999); }},
+    {"size", 0, "RxC", false, "Data Matrix: rows x columns (16x16); default the smallest",
+     [](CommandLine &l, const char *v) {
+         const DmSize *size = dm_size_named(v);
+         if (!size)
+             throw RunError(Fault::usage, "--size: " + shown(v) +
+                                              " is not a Data Matrix size (10x10 to 144x144, "
+                                              "8x18 to 16x48, DMRE 8x48 to 26x64)");
+         l.options.matrix.rows = size->rows;
+         l.options.matrix.columns = size->columns;
+     }},
+    {"shape", 0, "SHAPE", false, "Data Matrix: square (default), rect or any",
+     [](CommandLine &l, const char *v) {
+         const std::string_view s(v);
+         if (s != "square" && s != "rect" && s != "any")
+             throw RunError(Fault::usage, "--shape: " + shown(s) + " is not square, rect or any");
+         l.options.matrix.shape = s[0];
+     },
+     "square rect any"},
+    {"dmre", 0, "", false, "Data Matrix: the rectangles of ISO/IEC 21471 (DMRE) too",
+     [](CommandLine &l, const char *) { l.options.matrix.dmre = true; }},
     {"stdout", 0, "", false, "the picture to standard output instead of a file",
      [](CommandLine &l, const char *) { l.options.to_stdout = true; }},
     {"batch", 0, "FILE", true, "run one job a line of FILE (- for standard input)",

@@ -50,6 +50,12 @@ struct MatrixOptions {
     int mask = -1;       // -1: the mask the symbol's rules choose
     bool kanji = true;   // --no-kanji turns QR Code's Kanji mode off
     int eci = -1;        // an explicit ECI; -1 to choose from the text
+    // Data Matrix: --size RxC (0 for the smallest that fits), --shape ('s' square, the default;
+    // 'r' rectangular; 'a' any) and --dmre (the sizes of ISO/IEC 21471 in the choice too).
+    int rows = 0;
+    int columns = 0;
+    char shape = 's';
+    bool dmre = false;
     friend bool operator==(const MatrixOptions &, const MatrixOptions &) = default;
 };
 

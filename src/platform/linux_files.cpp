@@ -18,9 +18,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <new>
 #include <pthread.h>
 #include <set>
 #include <sys/random.h>
@@ -144,6 +146,186 @@ uint64_t next_random() {
     return z ^ (z >> 31);
 }
 
+// A small file of /proc whole ("" when it cannot be read).
+std::string proc_text(const std::string &path) {
+    std::string bytes;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return bytes;
+    if (read_all(fd, bytes, 4096) != 0)
+        bytes.clear();
+    ::close(fd);
+    return bytes;
+}
+
+// Field 22 of /proc/PID/stat, the process's start in clock ticks since the system started: after
+// the name in parentheses (which may hold anything, parentheses too), the 20th field.
+std::string start_ticks(const std::string &stat) {
+    const size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos)
+        return {};
+    size_t at = name_end + 1;
+    for (int field = 0; field < 20; ++field) {
+        at = stat.find_first_not_of(' ', at);
+        if (at == std::string::npos)
+            return {};
+        if (field == 19)
+            return stat.substr(at, stat.find(' ', at) - at);
+        at = stat.find(' ', at);
+    }
+    return {};
+}
+
+// The start tag of a process from its /proc/PID/stat: its start within this boot of the system.
+uint16_t start_tag(const std::string &boot, const std::string &stat) {
+    return temp_tag(boot + " " + start_ticks(stat));
+}
+
+const std::string &boot_id() {
+    static const std::string id = proc_text("/proc/sys/kernel/random/boot_id");
+    return id;
+}
+
+// This run as its temporary files name it. The system tag covers the machine and the process-id
+// namespace, within which a process id means one process; where /proc cannot tell these, the
+// tag is that of no run, and no run judges its files.
+TempOwner find_this_run() {
+    TempOwner o;
+    o.process = uint32_t(::getpid());
+    char ns[64] = {};
+    const ssize_t n = ::readlink("/proc/self/ns/pid", ns, sizeof ns - 1);
+    const std::string stat = proc_text("/proc/self/stat");
+    if (n <= 0 || boot_id().empty() || start_ticks(stat).empty()) {
+        o.system = 0x7FFF;
+        return o;
+    }
+    o.system = temp_tag(proc_text("/etc/machine-id") + std::string(ns, size_t(n)));
+    o.start = start_tag(boot_id(), stat);
+    return o;
+}
+
+// Found once a process; a child of fork() (the tests' runs) is another run and finds its own.
+std::mutex run_finding;
+std::atomic<bool> run_found = false;
+TempOwner run_owner;
+
+extern "C" void forget_run_after_fork() {
+    run_found = false;
+    new (&run_finding) std::mutex;
+}
+
+const TempOwner &this_run() {
+    if (!run_found.load(std::memory_order_acquire)) {
+        std::lock_guard lock(run_finding);
+        if (!run_found.load(std::memory_order_relaxed)) {
+            static const bool registered =
+                ::pthread_atfork(nullptr, nullptr, forget_run_after_fork) == 0;
+            (void)registered;
+            run_owner = find_this_run();
+            run_found.store(true, std::memory_order_release);
+        }
+    }
+    return run_owner;
+}
+
+// Tells this run's temporary files apart: a number a file, from a random start.
+uint32_t next_unique() {
+    static std::atomic<uint32_t> next = uint32_t(next_random());
+    return next.fetch_add(1);
+}
+
+// Whether the temporary file `name` in the folder open as `dir` was left by a run that is gone:
+// of this system and process-id namespace, of a process that no longer runs (or has ended and
+// waits to be reaped) or whose id another process took since, and (where /proc hides other users'
+// processes) the user's own.
+bool left_by_a_gone_run(int dir, const char *name, const TempOwner &found) {
+    const TempOwner &me = this_run();
+    if (me.system == 0x7FFF || found.system != me.system || found == me)
+        return false;
+    struct stat st {};
+    if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    static const uid_t uid = ::geteuid();
+    if (uid != 0 && st.st_uid != uid)
+        return false;
+    const std::string proc = "/proc/" + std::to_string(found.process);
+    const std::string stat = proc_text(proc + "/stat");
+    if (stat.empty()) {
+        // Gone only when /proc says there is no such process; a look it refuses tells nothing.
+        struct stat pst {};
+        return ::stat(proc.c_str(), &pst) != 0 && errno == ENOENT;
+    }
+    // A process that has ended but is not yet reaped (a zombie, state Z or X) runs no more.
+    const size_t state = stat.rfind(')');
+    if (state != std::string::npos && state + 2 < stat.size() &&
+        (stat[state + 2] == 'Z' || stat[state + 2] == 'X'))
+        return true;
+    return start_tag(boot_id(), stat) != found.start;
+}
+
+// Removes from the folder of `target` the temporary files of runs that are gone (a SIGKILL
+// between a link and its removal leaves one), once a folder for each file adapter (a run, or a
+// batch's worker): the first time it takes a temporary name there. Never a live run's, nor any
+// other file.
+void remove_gone_runs_files(const std::string &target, std::set<std::string> &cleaned) {
+    const std::string folder(folder_prefix(target, "/"));
+    if (!cleaned.insert(folder).second)
+        return;
+    const int dir =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    DIR *entries = ::fdopendir(dir);
+    if (!entries) {
+        ::close(dir);
+        return;
+    }
+    while (const dirent *e = ::readdir(entries))
+        if (const auto found = temp_owner(e->d_name);
+            found && left_by_a_gone_run(dir, e->d_name, *found))
+            ::unlinkat(dir, e->d_name, 0);
+    ::closedir(entries);
+}
+
+// The permission bits that a file created with 0666 gets: 0666 less the umask, which
+// /proc/self/status tells without changing it (umask() would, for every thread at once).
+mode_t created_mode() {
+    static const mode_t mode = [] {
+        mode_t mask = 022;
+        if (FILE *status = std::fopen("/proc/self/status", "re")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, status))
+                if (unsigned value = 0; std::sscanf(line, "Umask: %o", &value) == 1) {
+                    mask = mode_t(value);
+                    break;
+                }
+            std::fclose(status);
+        }
+        return mode_t(0666 & ~mask);
+    }();
+    return mode;
+}
+
+// A file that replaces `earlier` keeps its permission bits, as an editor's save does, so that a
+// private file does not become readable by others; and its owner and group where the user may
+// give them (root), else its group where the user is in it. Done before the file has a name.
+// Set-user-ID and set-group-ID bits are not carried over to a picture.
+// `made`: the bits the file has now.
+void keep_mode_and_owner(int fd, const struct stat &earlier, mode_t made) {
+    if (!S_ISREG(earlier.st_mode))
+        return;
+    // Asked once: barpic never changes them, and a batch replaces thousands of files.
+    static const uid_t uid = ::geteuid();
+    static const gid_t gid = ::getegid();
+    if ((earlier.st_uid != uid || earlier.st_gid != gid) &&
+        ::fchown(fd, earlier.st_uid, earlier.st_gid) != 0 &&
+        ::fchown(fd, uid_t(-1), earlier.st_gid) != 0) {
+        // Neither: the file stays the user's, with the user's group.
+    }
+    if (const mode_t mode = earlier.st_mode & 0777; mode != made)
+        ::fchmod(fd, mode);
+}
+
 class LinuxFileOps : public FileOps {
 public:
     LinuxFileOps(bool unnamed_temporaries, BeforeNameChange before)
@@ -237,16 +419,23 @@ public:
                 throw RunError(Fault::cannot_create,
                                "cannot create " + quoted_path(target) + ": " + os_error(errno));
         }
-        if (check_target(target))
+        struct stat earlier {};
+        if (check_target(target, earlier))
             absent_.insert(target);
         else
             absent_.erase(target);
+        const bool replacing = S_ISREG(earlier.st_mode);
+        remove_gone_runs_files(target, cleaned_);
         for (int attempt = 0;; ++attempt) {
-            std::string name = temp_name(target, "/", next_random());
+            std::string name = temp_name(target, "/", this_run(), next_unique());
             SignalsBlocked blocked;
             step("open O_CREAT");
-            int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            // Over an earlier file, private until it has that file's mode.
+            int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                            replacing ? 0600 : 0666);
             if (fd >= 0) {
+                if (replacing)
+                    keep_mode_and_owner(fd, earlier, created_mode() & 0600);
                 try {
                     if (!keep_until_removed(name))
                         throw too_many_temporaries();
@@ -397,18 +586,22 @@ private:
             throw err == EBADF || err == EIO ? write_failed(target, err)
                                              : create_failed(target, err);
         }
+        remove_gone_runs_files(target, cleaned_);
         // From here until the earlier target that the swap leaves under the temporary name is
         // removed or put back, the signals that end a run wait (see release_earlier), so that
         // none of them leaves that name behind; and nothing else happens in between.
         hold_for_swap();
         try {
             struct stat st {};
-            // A folder would swap places with the file and then could not be removed.
-            if (::lstat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                throw replace_failed(target, EISDIR);
+            if (::lstat(target.c_str(), &st) == 0) {
+                // A folder would swap places with the file and then could not be removed.
+                if (S_ISDIR(st.st_mode))
+                    throw replace_failed(target, EISDIR);
+                keep_mode_and_owner(fd, st, created_mode());
+            }
             std::string temp;
             for (int attempt = 0; temp.empty(); ++attempt) {
-                std::string candidate = temp_name(target, "/", next_random());
+                std::string candidate = temp_name(target, "/", this_run(), next_unique());
                 step("linkat temporary");
                 if (link_unnamed(fd, candidate))
                     temp = std::move(candidate);
@@ -510,8 +703,7 @@ private:
     // Stops short of writing anything when the target cannot become the file: a folder there
     // (which a swap would move aside), or a name the folder cannot hold. True when there is no
     // target yet.
-    static bool check_target(const std::string &target) {
-        struct stat st {};
+    static bool check_target(const std::string &target, struct stat &st) {
         if (::lstat(target.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode))
                 throw replace_failed(target, EISDIR);
@@ -579,6 +771,7 @@ private:
                                    // their file was begun
     Allowed empty_path_ = Allowed::unknown;
     sigset_t held_{};
+    std::set<std::string> cleaned_;    // folders rid of the files of runs that are gone
     std::vector<std::string> earlier_; // earlier targets that swaps left under temporary names
     int swap_holds_ = 0;
     sigset_t swap_mask_{};

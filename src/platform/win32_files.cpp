@@ -12,6 +12,7 @@
 #include "base/chars.hpp"
 #include "base/run_error.hpp"
 #include "platform/services.hpp"
+#include "platform/temp_names.hpp"
 #include "platform/win32_paths.hpp"
 #include "platform/win32_strings.hpp"
 
@@ -20,8 +21,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace barpic {
@@ -71,6 +74,59 @@ bool rename_by_handle(HANDLE file, const std::wstring &to) {
     info->FileNameLength = DWORD(bytes);
     std::copy(to.begin(), to.end(), info->FileName);
     return SetFileInformationByHandle(file, FileRenameInfo, info, DWORD(buffer.size())) != 0;
+}
+
+// A moment as FILETIME gives it, in decimal: the text that a start tag is made of.
+std::string filetime_text(const FILETIME &t) {
+    return std::to_string(uint64_t(t.dwHighDateTime) << 32 | t.dwLowDateTime);
+}
+
+// When the process `process` started, or "" when Windows does not say.
+std::string started(HANDLE process) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
+        return {};
+    return filetime_text(created);
+}
+
+// This run as its temporary files name it: its process id, the machine (within which a process
+// id means one process) and the moment it started (an id that a later process takes again is
+// another run). Where Windows does not tell these, the system tag is that of no run, and no run
+// judges its files.
+const TempOwner &this_run() {
+    static const TempOwner owner = [] {
+        TempOwner o;
+        o.process = uint32_t(GetCurrentProcessId());
+        wchar_t machine[256] = {};
+        DWORD size = DWORD(std::size(machine));
+        const std::string start = started(GetCurrentProcess());
+        if (!GetComputerNameExW(ComputerNamePhysicalDnsFullyQualified, machine, &size) ||
+            start.empty()) {
+            o.system = 0x7FFF;
+            return o;
+        }
+        o.system = temp_tag("windows " + to_utf8(std::wstring_view(machine, size)));
+        o.start = temp_tag(start);
+        return o;
+    }();
+    return owner;
+}
+
+// Whether a temporary file of `found` was left by a run that is gone: of this machine, of a
+// process that has ended, or whose id a process that started later has taken. A process that
+// Windows will not let this run look at (another user's) may be live: its files stay.
+bool left_by_a_gone_run(const TempOwner &found) {
+    const TempOwner &me = this_run();
+    if (me.system == 0x7FFF || found.system != me.system || found == me)
+        return false;
+    HANDLE process =
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, DWORD(found.process));
+    if (!process)
+        return GetLastError() == ERROR_INVALID_PARAMETER; // no such process
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    const std::string start = started(process);
+    CloseHandle(process);
+    return ended || (!start.empty() && temp_tag(start) != found.start);
 }
 
 class Win32FileOps : public FileOps {
@@ -162,6 +218,7 @@ public:
     int create_temp(const std::string &target) override {
         std::wstring to = output_name(target);
         check_replaceable(to, target);
+        remove_gone_runs_files(to);
         OpenFile file = create_pending(to, target);
         // The interface deals in small numbers; the handles stay in here.
         const int id = next_id_++;
@@ -299,7 +356,7 @@ private:
     // volume.
     static OpenFile create_pending(const std::wstring &to, const std::string &target) {
         for (int attempt = 0;; ++attempt) {
-            std::wstring path = temp_path_beside(to, next_random());
+            std::wstring path = temp_path_beside(to, this_run(), next_unique());
             HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
             if (file != INVALID_HANDLE_VALUE) {
@@ -388,8 +445,38 @@ private:
         return it->second;
     }
 
-    // Random bits for temporary names; a name taken already only costs another try. The
-    // workers of a batch draw from one counter.
+    // Removes from the folder of the absolute `to` the temporary files of runs that are gone (a
+    // kill between making one and marking it, or between clearing the mark and the rename,
+    // leaves one), once a folder for each file adapter (a run, or a batch's worker): the first
+    // time it makes a temporary file there. Never a live run's, nor any other file.
+    void remove_gone_runs_files(const std::wstring &to) {
+        const size_t cut = to.find_last_of(L"\\/");
+        const std::wstring folder = to.substr(0, cut == std::wstring::npos ? 0 : cut + 1);
+        if (!cleaned_.insert(folder).second)
+            return;
+        WIN32_FIND_DATAW entry{};
+        const std::wstring pattern = folder + L".bp*";
+        HANDLE found = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
+                                        FindExSearchNameMatch, nullptr, 0);
+        if (found == INVALID_HANDLE_VALUE)
+            return;
+        do {
+            if (entry.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+                continue;
+            if (const auto owner = temp_owner(to_utf8(entry.cFileName));
+                owner && left_by_a_gone_run(*owner))
+                DeleteFileW((folder + entry.cFileName).c_str());
+        } while (FindNextFileW(found, &entry));
+        FindClose(found);
+    }
+
+    // Tells this run's temporary files apart: a number a file, from a random start; a name
+    // taken already only costs another try. The workers of a batch draw from one counter.
+    static uint32_t next_unique() {
+        static std::atomic<uint32_t> next = uint32_t(next_random());
+        return next.fetch_add(1);
+    }
+
     static uint64_t next_random() {
         static std::atomic<uint64_t> state = [] {
             LARGE_INTEGER counter{};
@@ -404,6 +491,7 @@ private:
 
     std::map<int, OpenFile> open_;         // being written
     std::map<std::string, OpenFile> kept_; // finished, or an earlier target's copy; by name
+    std::set<std::wstring> cleaned_;       // folders rid of the files of runs that are gone
     int next_id_ = 1;
 };
 

@@ -183,10 +183,10 @@ std::wstring long_path(const std::wstring &name) {
     return L"\\\\?\\" + full;
 }
 
-std::wstring temp_path_beside(std::wstring_view target, uint64_t random) {
+std::wstring temp_path_beside(std::wstring_view target, const TempOwner &owner, uint32_t unique) {
     const size_t cut = target.find_last_of(L"\\/");
     std::wstring out(target.substr(0, cut == std::wstring_view::npos ? 0 : cut + 1));
-    for (char c : temp_name("", "", random))
+    for (char c : temp_name("", "", owner, unique))
         out += wchar_t(c);
     return out;
 }

@@ -31,7 +31,10 @@ bool names_device(std::wstring_view name);
 // cannot make it absolute.
 std::wstring long_path(const std::wstring &name);
 
-// The name of a temporary file in the folder of the absolute `target`, from 40 random bits.
-std::wstring temp_path_beside(std::wstring_view target, uint64_t random);
+struct TempOwner;
+
+// The name of a temporary file in the folder of the absolute `target`: the run's that makes it,
+// with `unique` telling its files apart (platform/temp_names.hpp).
+std::wstring temp_path_beside(std::wstring_view target, const TempOwner &owner, uint32_t unique);
 
 } // namespace barpic

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 namespace barpic {
 
@@ -70,9 +71,10 @@ public:
     }
 };
 
-// The streams that start_up took the console for. The C runtime's stdout and stderr of a GUI
-// program have no descriptor, and cannot be given one: std::cout and std::cerr cannot write
-// there, so the help and the diagnostics go through HandleBuffer.
+// The streams that go to a console: those that start_up took the console for, and those that
+// the caller left on its own console. The C runtime's stdout and stderr of a GUI program have no
+// descriptor, and cannot be given one, and on a console they would write bytes that the console
+// reads in its own code page: the help and the diagnostics go through HandleBuffer.
 bool output_to_console = false;
 bool error_to_console = false;
 
@@ -81,7 +83,25 @@ HANDLE console_output() {
                        nullptr, OPEN_EXISTING, 0, nullptr);
 }
 
-// Writes to a standard handle as the C runtime's text mode does: LF as CR LF.
+bool is_console(HANDLE h) {
+    DWORD mode = 0;
+    return GetConsoleMode(h, &mode) != 0;
+}
+
+// How many bytes at the end of `text` begin a UTF-8 sequence that has not ended yet.
+size_t unfinished_utf8(std::string_view text) {
+    for (size_t back = 1; back <= std::min<size_t>(3, text.size()); ++back) {
+        const unsigned char c = static_cast<unsigned char>(text[text.size() - back]);
+        if ((c & 0xC0) != 0x80) {
+            const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            return length > back ? back : 0;
+        }
+    }
+    return 0;
+}
+
+// Writes to a standard handle as the C runtime's text mode does, LF as CR LF: to a file or a
+// pipe the UTF-8 bytes, to a console its characters (WriteConsoleW), whatever its code page.
 class HandleBuffer : public std::streambuf {
 public:
     explicit HandleBuffer(DWORD which) : which_(which) {}
@@ -95,12 +115,28 @@ protected:
     }
     std::streamsize xsputn(const char *s, std::streamsize n) override {
         std::string text;
+        text.swap(pending_);
         for (std::streamsize i = 0; i < n; ++i) {
             if (s[i] == '\n')
                 text += '\r';
             text += s[i];
         }
         const HANDLE h = GetStdHandle(which_);
+        if (is_console(h)) {
+            // A character split between two writes waits for its end.
+            const size_t cut = text.size() - unfinished_utf8(text);
+            pending_ = text.substr(cut);
+            const std::wstring wide = to_wide(std::string_view(text).substr(0, cut), CP_UTF8);
+            for (size_t at = 0; at < wide.size();) {
+                DWORD written = 0;
+                if (!WriteConsoleW(h, wide.data() + at, DWORD(wide.size() - at), &written,
+                                   nullptr) ||
+                    written == 0)
+                    return 0;
+                at += written;
+            }
+            return n;
+        }
         for (size_t at = 0; at < text.size();) {
             DWORD written = 0;
             if (!WriteFile(h, text.data() + at, DWORD(text.size() - at), &written, nullptr) ||
@@ -113,6 +149,7 @@ protected:
 
 private:
     DWORD which_;
+    std::string pending_;
 };
 
 // A stream that the caller gave: a file, a pipe, a device. A console handle of a console that
@@ -131,6 +168,8 @@ void start_up() noexcept {
     // wait for a GUI program, and reads the console itself.
     const bool out = is_open(STD_OUTPUT_HANDLE);
     const bool err = is_open(STD_ERROR_HANDLE);
+    output_to_console = out && is_console(GetStdHandle(STD_OUTPUT_HANDLE));
+    error_to_console = err && is_console(GetStdHandle(STD_ERROR_HANDLE));
     if (out && err)
         return;
     // ERROR_ACCESS_DENIED: attached already (Wine attaches a GUI program to its parent's

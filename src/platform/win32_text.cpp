@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace barpic {
 
@@ -35,6 +36,27 @@ std::wstring line_characters(std::string_view text) {
     return out;
 }
 
+// A control character is drawn as the font's glyph 0, the one for characters it has no glyph
+// for, one em wide (the pixel size): as the Linux build draws it, where FreeType advances the
+// Japanese gothics' glyph 0 by exactly one em. GDI would advance it by a width of its own (14
+// pixels at 13, 40 at 39 under Wine), so that a line of ASCII with a control character in it
+// would be another picture in each build.
+bool is_control(wchar_t c) {
+    return c < 0x20 || c == 0x7F;
+}
+
+// Calls `run(part, control)` for each run of control characters and each run of others, in order.
+template <class Run> void for_each_run(std::wstring_view wide, Run run) {
+    for (size_t at = 0; at < wide.size();) {
+        const bool control = is_control(wide[at]);
+        size_t end = at + 1;
+        while (end < wide.size() && is_control(wide[end]) == control)
+            ++end;
+        run(wide.substr(at, end - at), control);
+        at = end;
+    }
+}
+
 } // namespace
 
 // The font, selected into a memory device context that lives as long as the renderer.
@@ -43,9 +65,10 @@ struct GdiText::Gdi {
     HFONT font = nullptr;
     HGDIOBJ old_font = nullptr;
     TEXTMETRICW metrics{};
+    int pixel_size = 0;
 
     // A negative height asks for the character height, without the internal leading.
-    explicit Gdi(int pixel_size) {
+    explicit Gdi(int size) : pixel_size(size) {
         dc = CreateCompatibleDC(nullptr);
         font = CreateFontW(-pixel_size, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET,
                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
@@ -93,11 +116,18 @@ std::string GdiText::face() {
 }
 
 int GdiText::extent(Gdi &g, const std::wstring &wide) {
-    const int length = static_cast<int>(std::min<size_t>(wide.size(), INT_MAX));
-    SIZE size{};
-    if (!GetTextExtentPoint32W(g.dc, wide.c_str(), length, &size))
-        throw RunError(Fault::internal, "cannot measure the human-readable line");
-    return size.cx;
+    long long total = 0;
+    for_each_run(wide, [&](std::wstring_view part, bool control) {
+        const int length = static_cast<int>(std::min<size_t>(part.size(), INT_MAX));
+        SIZE size{};
+        if (control) {
+            size.cx = LONG(std::min<long long>((long long)length * g.pixel_size, INT_MAX));
+        } else if (!GetTextExtentPoint32W(g.dc, part.data(), length, &size)) {
+            throw RunError(Fault::internal, "cannot measure the human-readable line");
+        }
+        total += size.cx;
+    });
+    return int(std::min<long long>(total, INT_MAX));
 }
 
 int GdiText::advance(std::string_view text, int pixel_size) {
@@ -111,7 +141,6 @@ void GdiText::draw(Picture &picture, int x, int y, std::string_view text, int pi
         return;
     Gdi &g = gdi(pixel_size);
     const std::wstring wide = line_characters(text);
-    const int length = static_cast<int>(std::min<size_t>(wide.size(), INT_MAX));
     const int advance = extent(g, wide);
 
     // Only the part that can land on the picture is drawn; glyphs may reach past the advance by
@@ -140,7 +169,19 @@ void GdiText::draw(Picture &picture, int x, int y, std::string_view text, int pi
     HGDIOBJ old_bitmap = SelectObject(g.dc, bitmap);
     auto *pixels = static_cast<uint32_t *>(bits);
     std::fill(pixels, pixels + size_t(width) * size_t(height), 0x00FFFFFFu);
-    TextOutW(g.dc, int(x - left), 0, wide.c_str(), length);
+    int pen = int(x - left);
+    for_each_run(wide, [&](std::wstring_view part, bool control) {
+        const int n = static_cast<int>(std::min<size_t>(part.size(), INT_MAX));
+        if (control) {
+            const std::vector<WORD> glyphs(size_t(n), 0);
+            std::vector<INT> advances(size_t(n), g.pixel_size);
+            ExtTextOutW(g.dc, pen, 0, ETO_GLYPH_INDEX, nullptr,
+                        reinterpret_cast<const wchar_t *>(glyphs.data()), UINT(n), advances.data());
+        } else {
+            TextOutW(g.dc, pen, 0, part.data(), n);
+        }
+        pen += extent(g, std::wstring(part));
+    });
     GdiFlush();
     // Black where a glyph is, whatever the device made of the colours; the rest stays as it was.
     for (int row = 0; row < height; ++row)

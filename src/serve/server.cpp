@@ -151,6 +151,7 @@ struct Shared {
     std::atomic<bool> stopping{false};
     std::function<void()> all_closed; // called when the last connection closes in shutdown
     std::atomic<int> refusing{0};     // connections being told 503 past the limit
+    std::atomic<size_t> admitted{0};  // connections counted against the limit
 };
 
 using Response = http::response<http::string_body>;
@@ -171,9 +172,12 @@ public:
         }
         limited_ = shared.rate.limits() && (shared.config.rate_loopback || !is_loopback(address_));
         shared_.metrics.connection_opened();
+        shared_.admitted.fetch_add(1);
     }
     ~Session() {
         shared_.metrics.connection_closed();
+        if (!evicted_)
+            shared_.admitted.fetch_sub(1);
         if (registered_ && shared_.sessions.remove(slot_) == 0 && shared_.stopping)
             shared_.all_closed();
     }
@@ -196,7 +200,12 @@ public:
     // Claims an idle connection for eviction, once.
     bool claim() {
         bool expected = true;
-        return idle_.compare_exchange_strong(expected, false);
+        if (!idle_.compare_exchange_strong(expected, false))
+            return false;
+        // No longer counted against the limit: its close is on its way.
+        evicted_ = true;
+        shared_.admitted.fetch_sub(1);
+        return true;
     }
     void close_claimed() {
         net::post(stream_.get_executor(), [self = shared_from_this()] { self->stream_.close(); });
@@ -510,6 +519,7 @@ private:
     Registry::Slot slot_;
     std::atomic<bool> idle_{false};
     std::atomic<long long> idle_since_{0};
+    std::atomic<bool> evicted_{false};
 };
 
 std::shared_ptr<Session> Registry::oldest_idle() {
@@ -588,7 +598,7 @@ private:
             });
             return;
         }
-        if (shared_.sessions.size() >= shared_.config.max_connections) {
+        if (shared_.admitted.load() >= shared_.config.max_connections) {
             // Room is made by the connection that has waited longest for a request: a flood of
             // idle connections cannot shut out a client with one to make.
             auto idle = shared_.sessions.oldest_idle();
@@ -666,8 +676,9 @@ int serve(const ServeConfig &given, std::ostream &err) {
             c->stop();
     };
     net::io_context &io = *contexts.front(); // the listeners and the signals
-    Shared shared{config, pointers, {}, {}, RateLimiter(config.rate, burst), AccessLog(log_file),
-                  {},     {},       {}, {}};
+    Shared shared{
+        config, pointers, {}, {}, RateLimiter(config.rate, burst), AccessLog(log_file), {},
+        {},     {},       {}, {}};
 
     std::vector<std::shared_ptr<Listener>> listeners;
     for (const ListenAddress &address : config.listen) {

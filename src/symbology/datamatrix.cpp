@@ -102,6 +102,52 @@ std::string codewords_text(size_t n) {
 
 } // namespace
 
+namespace {
+
+Encoding dm_encoding(const BarJob &job, bool gs1) {
+    Encoding out;
+    DmOptions o;
+    o.rows = job.matrix.rows;
+    o.columns = job.matrix.columns;
+    o.shape = job.matrix.shape == 'r'   ? DmShape::rect
+              : job.matrix.shape == 'a' ? DmShape::any
+                                        : DmShape::square;
+    o.dmre = job.matrix.dmre;
+    if (job.matrix.eci >= 0)
+        o.eci = job.matrix.eci;
+    o.gs1 = gs1;
+    o.complete_checks = job.chk_sw == 0;
+    const MatrixOptions plain;
+    // QR Code's options: Data Matrix's error correction is fixed by its size.
+    if (job.matrix.ecc != plain.ecc || job.matrix.min_version != plain.min_version ||
+        job.matrix.mask != plain.mask || job.matrix.kanji != plain.kanji)
+        out.findings.add("--ecc, --min-version, --mask and --no-kanji are QR Code's; Data "
+                         "Matrix corrects errors as its size fixes it (--size, --shape)",
+                         "drawn without them");
+    try {
+        DmSymbol s = dm_encode_symbol(job.bar_data, o, out.findings);
+        out.modules.completed = std::move(s.completed);
+        out.modules.grid = std::move(s.grid);
+        out.modules.quiet = {1, 1, 1, 1};
+    } catch (const RunError &e) {
+        // A size Data Matrix has not fails at once; data too long after the findings.
+        if (e.fault == Fault::usage)
+            throw;
+        out.failure = e;
+    }
+    return out;
+}
+
+} // namespace
+
+Encoding bar_prn_datamatrix(const BarJob &job) {
+    return dm_encoding(job, false);
+}
+
+Encoding bar_prn_gs1_datamatrix(const BarJob &job) {
+    return dm_encoding(job, true);
+}
+
 std::vector<uint8_t> dm_eci_codewords(int eci) {
     if (eci < 127)
         return {eci_codeword, uint8_t(eci + 1)};
@@ -112,9 +158,16 @@ std::vector<uint8_t> dm_eci_codewords(int eci) {
 }
 
 DmSymbol dm_encode_symbol(std::string_view data, const DmOptions &options) {
+    Findings findings;
+    DmSymbol out = dm_encode_symbol(data, options, findings);
+    out.findings = std::move(findings);
+    return out;
+}
+
+DmSymbol dm_encode_symbol(std::string_view data, const DmOptions &options, Findings &findings) {
     DmSymbol out;
-    const Content content = options.gs1 ? gs1_content(data, options, out.findings)
-                                        : plain_content(data, options, out.findings);
+    const Content content =
+        options.gs1 ? gs1_content(data, options, findings) : plain_content(data, options, findings);
 
     const DmSize *asked = nullptr;
     std::vector<const DmSize *> sizes;
@@ -147,11 +200,11 @@ DmSymbol dm_encode_symbol(std::string_view data, const DmOptions &options) {
     }
     const DmSize &size = *sizes[encoded->capacity_index];
     if (asked && &size != asked)
-        out.findings.add("Data Matrix " + asked->name() + " holds " +
-                             codewords_text(size_t(asked->data_codewords)) + ", the data needs " +
-                             codewords_text(dm_min_codewords(content.head, content.units)) +
-                             "; the smallest that holds it is " + size.name(),
-                         "drawn as " + size.name());
+        findings.add("Data Matrix " + asked->name() + " holds " +
+                         codewords_text(size_t(asked->data_codewords)) + ", the data needs " +
+                         codewords_text(dm_min_codewords(content.head, content.units)) +
+                         "; the smallest that holds it is " + size.name(),
+                     "drawn as " + size.name());
 
     out.size = size;
     out.grid = dm_place(size, dm_add_ecc(size, encoded->codewords));

@@ -4,6 +4,7 @@
 
 #include "base/module_grid.hpp"
 #include "symbology/datamatrix_sizes.hpp"
+#include "symbology/encoding.hpp"
 #include "symbology/findings.hpp"
 
 #include <optional>
@@ -45,8 +46,17 @@ struct DmSymbol {
 // Data Matrix does not have, are refused (RunError); a size asked for that is too small is a
 // finding, and the symbol takes the smallest that holds the data.
 DmSymbol dm_encode_symbol(std::string_view data, const DmOptions &options);
+// The same, the findings added to `findings` as they are found, so that a refusal after them
+// leaves them to be reported first; the symbol's own `findings` stay empty.
+DmSymbol dm_encode_symbol(std::string_view data, const DmOptions &options, Findings &findings);
 
 // The ECI designator of ECI `eci` (ISO/IEC 16022 5.4.1): 241 then one to three codewords.
 std::vector<uint8_t> dm_eci_codewords(int eci);
+
+// code_types 11 and 12: Data Matrix and GS1 DataMatrix from the job's data and its matrix
+// options (--size, --shape, --dmre, --eci), inside a quiet zone of 1 module. The echo file gets
+// the data as given (GS1: the element strings with their AIs in parentheses).
+Encoding bar_prn_datamatrix(const BarJob &job);
+Encoding bar_prn_gs1_datamatrix(const BarJob &job);
 
 } // namespace barpic

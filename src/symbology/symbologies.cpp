@@ -2,6 +2,7 @@
 
 #include "symbology/code128.hpp"
 #include "symbology/code39.hpp"
+#include "symbology/datamatrix.hpp"
 #include "symbology/elements.hpp"
 #include "symbology/gs1.hpp"
 #include "symbology/itf.hpp"
@@ -102,6 +103,28 @@ constexpr std::array table = {
               no_range,
               {4, 4, 4, 4},
               "gs1qrcode"},
+    // Data Matrix's quiet zone is 1 module (ISO/IEC 16022 5.1.3; GS1 asks for the same). GS1
+    // DataMatrix's module: GS1 General Specifications 5.12.3, Table 1 (trade items at the point
+    // of sale), X 0.375 to 0.990 mm, target 0.625 mm.
+    Symbology{11,
+              "datamatrix",
+              "Data Matrix",
+              bar_prn_datamatrix,
+              Layout::matrix,
+              ReadAs::datamatrix,
+              no_range,
+              {1, 1, 1, 1},
+              "dm ecc200"},
+    Symbology{12,
+              "gs1-datamatrix",
+              "GS1 DataMatrix",
+              bar_prn_gs1_datamatrix,
+              Layout::matrix,
+              ReadAs::gs1_datamatrix,
+              {"GS1 DataMatrix", 0.625, 0.375, 0.990,
+               "0.375 to 0.990 mm at the point of sale, GS1 barcode rules"},
+              {1, 1, 1, 1},
+              "gs1dm"},
 };
 
 constexpr bool numbered_in_order() {

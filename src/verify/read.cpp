@@ -323,7 +323,14 @@ char mod10_check(std::string_view digits) {
     return char('0' + (10 - sum % 10) % 10);
 }
 
-LineRead read_ean_at(Runs runs, size_t i) {
+// The quiet zones an EAN/UPC symbol needs, in modules: EAN-13's 11 and 7, UPC-A's 9 and 9; EAN-8
+// always 7 and 7.
+struct EanZones {
+    double ean13_before = 11;
+    double ean13_after = 7;
+};
+
+LineRead read_ean_at(Runs runs, size_t i, EanZones zones = {}) {
     if (i + 3 > runs.size())
         return failed("", "too few bars for an EAN guard");
     // A bar and the space after it: two modules, whatever width the bar was drawn with.
@@ -341,7 +348,8 @@ LineRead read_ean_at(Runs runs, size_t i) {
     const bool ean13 = elements == 59;
     const size_t half = ean13 ? 6 : 4;
     const double x = width / (ean13 ? 95 : 67);
-    if (auto q = quiet_zone_failure(runs[i - 1], x, ean13 ? 11 : 7, "before"); !q.empty())
+    if (auto q = quiet_zone_failure(runs[i - 1], x, ean13 ? zones.ean13_before : 7, "before");
+        !q.empty())
         return failed("", q);
     const size_t centre = i + 3 + 4 * half;
     if (!guard_fits(runs, i, 3, x))
@@ -369,7 +377,7 @@ LineRead read_ean_at(Runs runs, size_t i) {
     }
     if (!guard_fits(runs, j - 3, 3, x))
         return failed(text, "the right guard is no 3 modules of bar, space, bar");
-    if (auto q = quiet_zone_failure(runs[j], x, 7, "after"); !q.empty())
+    if (auto q = quiet_zone_failure(runs[j], x, ean13 ? zones.ean13_after : 7, "after"); !q.empty())
         return failed(text, q);
     if (ean13) {
         const auto lead = std::find(ean13_parities.begin(), ean13_parities.end(),
@@ -382,7 +390,139 @@ LineRead read_ean_at(Runs runs, size_t i) {
     const char check = mod10_check(std::string_view(text).substr(0, text.size() - 1));
     if (text.back() != check)
         return failed(text, std::string("the check digit is ") + text.back() + ", not " + check);
-    return {text, ""};
+    LineRead read{text, ""};
+    read.end = j;
+    return read;
+}
+
+// UPC-E's number sets by its check digit, for number system 0 (number system 1 has the other
+// set at each place): GS1 General Specifications 5.2.2.4.2.
+constexpr std::array<std::string_view, 10> upce_parities = {"BBBAAA", "BBABAA", "BBAABA", "BBAAAB",
+                                                            "BABBAA", "BAABBA", "BAAABB", "BABABA",
+                                                            "BABAAB", "BAABAB"};
+
+// The UPC-A that UPC-E's number system and six digits stand for, without its check digit.
+std::string upce_expanded(std::string_view s) {
+    const std::string d(s);
+    switch (d[6]) {
+    case '0':
+    case '1':
+    case '2':
+        return d.substr(0, 3) + d[6] + "0000" + d.substr(3, 3);
+    case '3':
+        return d.substr(0, 4) + "00000" + d.substr(4, 2);
+    case '4':
+        return d.substr(0, 5) + "00000" + d[5];
+    default:
+        return d.substr(0, 6) + "0000" + d[6];
+    }
+}
+
+// The light run after the symbol that starts at runs[i]: no element of EAN/UPC is wider than 4
+// modules, and its quiet zones are at least 5.
+size_t symbol_end(Runs runs, size_t i, double &width) {
+    const double guess = (runs[i] + runs[i + 1]) / 2;
+    size_t j = i;
+    width = 0;
+    while (j < runs.size() && !(j % 2 == 0 && runs[j] > 4.5 * guess))
+        width += runs[j++];
+    return j;
+}
+
+// UPC-E: the guard 101, six digits of sets A and B, the guard 010101; 51 modules, quiet zones
+// of 9 before and 7 after.
+LineRead read_upce_at(Runs runs, size_t i) {
+    if (i + 3 > runs.size())
+        return failed("", "too few bars for a UPC-E guard");
+    double width = 0;
+    const size_t j = symbol_end(runs, i, width);
+    if (j >= runs.size() || j - i != 33)
+        return failed("", std::to_string(j - i) +
+                              " bars and spaces between the quiet zones, not 33 (UPC-E)");
+    const double x = width / 51;
+    if (auto q = quiet_zone_failure(runs[i - 1], x, 9, "before"); !q.empty())
+        return failed("", q);
+    if (!guard_fits(runs, i, 3, x))
+        return failed("", "the left guard is no 3 modules of bar, space, bar");
+    std::string digits, sets;
+    for (size_t k = 0; k < 6; ++k) {
+        char set = 0;
+        const auto digit = ean_digit(runs, i + 3 + 4 * k, false, set);
+        if (!digit)
+            return failed(digits,
+                          "digit " + std::to_string(k + 1) + " is in no set A or B pattern");
+        digits += *digit;
+        sets += set;
+    }
+    if (!guard_fits(runs, i + 27, 6, x))
+        return failed(digits, "the right guard is no 6 modules of space, bar, space, bar, space, "
+                              "bar");
+    if (auto q = quiet_zone_failure(runs[j], x, 7, "after", true); !q.empty())
+        return failed(digits, q);
+    for (char system : {'0', '1'})
+        for (size_t check = 0; check < 10; ++check) {
+            std::string want(upce_parities[check]);
+            if (system == '1')
+                for (char &c : want)
+                    c = c == 'A' ? 'B' : 'A';
+            if (want != sets)
+                continue;
+            const std::string text = system + digits;
+            const char expected = mod10_check(upce_expanded(text));
+            if (expected != char('0' + check))
+                return failed(text, "the check digit of the number sets is " +
+                                        std::to_string(check) + ", not " + expected);
+            LineRead read{text + expected, ""};
+            read.end = j;
+            return read;
+        }
+    return failed(digits, "the number sets " + sets + " give no number system and check digit");
+}
+
+// The add-ons' number sets: of 2 digits by their value modulo 4, of 5 by their check value (3
+// times the odd places and 9 times the even ones, modulo 10). GS1 General Specifications
+// 5.2.2.6.
+constexpr std::array<std::string_view, 4> addon2_parities = {"AA", "AB", "BA", "BB"};
+constexpr std::array<std::string_view, 10> addon5_parities = {
+    "BBAAA", "BABAA", "BAABA", "BAAAB", "ABBAA", "AABBA", "AAABB", "ABABA", "ABAAB", "AABAB"};
+
+// An add-on from runs[i]: the start 1011, digits of sets A and B with 01 between them, a quiet
+// zone of 5 after; `gap` the light run before it, 7 to 12 modules.
+LineRead read_addon_at(Runs runs, size_t i) {
+    if (i + 3 > runs.size())
+        return failed("", "no add-on after the symbol");
+    double width = 0;
+    const size_t j = symbol_end(runs, i, width);
+    const size_t elements = j - i;
+    if (j >= runs.size() || (elements != 13 && elements != 31))
+        return failed("", "the add-on has " + std::to_string(elements) +
+                              " bars and spaces, not 13 (2 digits) or 31 (5 digits)");
+    const size_t count = elements == 13 ? 2 : 5;
+    const double x = width / (count == 2 ? 20 : 47);
+    if (runs[i - 1] < 6.5 * x)
+        return failed("", "the gap before the add-on is " + modules(runs[i - 1] / x) +
+                              " modules, less than 7");
+    std::string digits, sets;
+    for (size_t k = 0; k < count; ++k) {
+        char set = 0;
+        const auto digit = ean_digit(runs, i + 3 + 6 * k, false, set);
+        if (!digit)
+            return failed(digits,
+                          "add-on digit " + std::to_string(k + 1) + " is in no set A or B pattern");
+        digits += *digit;
+        sets += set;
+    }
+    if (auto q = quiet_zone_failure(runs[j], x, 5, "after", true); !q.empty())
+        return failed(digits, q);
+    int sum = 0;
+    for (size_t k = 0; k < count; ++k)
+        sum += (digits[k] - '0') * (count == 2 ? (k == 0 ? 10 : 1) : (k % 2 == 0 ? 3 : 9));
+    const std::string_view want =
+        count == 2 ? addon2_parities[size_t(sum % 4)] : addon5_parities[size_t(sum % 10)];
+    if (sets != want)
+        return failed(digits, "the add-on's number sets " + sets + " are not " + std::string(want) +
+                                  ", which its digits ask");
+    return {digits, ""};
 }
 
 LineRead read_itf_at(Runs runs, size_t i) {
@@ -599,6 +739,36 @@ LineRead read_code128_at(Runs runs, size_t i, std::vector<size_t> &fnc1) {
 }
 
 } // namespace
+
+LineRead read_upca(Runs runs) {
+    return first_symbol(runs, [&](size_t i) {
+        LineRead r = read_ean_at(runs, i, {9, 9});
+        if (r.ok() && (r.text.size() != 13 || r.text[0] != '0'))
+            return failed(r.text,
+                          "an EAN-13 of leading digit " + r.text.substr(0, 1) + ", no UPC-A");
+        if (r.ok())
+            r.text.erase(0, 1);
+        return r;
+    });
+}
+
+LineRead read_upce(Runs runs) {
+    return first_symbol(runs, [&](size_t i) { return read_upce_at(runs, i); });
+}
+
+LineRead read_ean_addon(Runs runs) {
+    return first_symbol(runs, [&](size_t i) {
+        // The main part: UPC-E by its 33 elements, else EAN-13 or UPC-A (UPC-A's quiet zone).
+        double width = 0;
+        const size_t end = i + 3 <= runs.size() ? symbol_end(runs, i, width) : i;
+        LineRead main = end - i == 33 ? read_upce_at(runs, i) : read_ean_at(runs, i, {9, 7});
+        if (!main.ok())
+            return main;
+        const LineRead addon = read_addon_at(runs, main.end + 1);
+        LineRead r{main.text + "+" + addon.text, addon.failure};
+        return r;
+    });
+}
 
 LineRead read_code39(Runs runs) {
     return first_symbol(runs, [&](size_t i) {

@@ -17,6 +17,8 @@ struct LineRead {
     std::string failure;
     // Code 128: where an FNC1 stood, as the offset in `text` of the character after it.
     std::vector<size_t> fnc1 = {};
+    // EAN/UPC: the index of the light run after the symbol, where an add-on may follow.
+    size_t end = 0;
     bool ok() const { return failure.empty(); }
 };
 
@@ -28,5 +30,11 @@ LineRead read_nw7(std::span<const double> runs);
 LineRead read_ean(std::span<const double> runs); // EAN-13 and EAN-8
 LineRead read_itf(std::span<const double> runs);
 LineRead read_code128(std::span<const double> runs);
+// UPC-A (its 12 digits), UPC-E (number system, six digits, check digit) and an EAN-13, UPC-A or
+// UPC-E with its add-on of 2 or 5 digits ("4912345123459+12345"; UPC-A as the EAN-13 of a
+// leading 0).
+LineRead read_upca(std::span<const double> runs);
+LineRead read_upce(std::span<const double> runs);
+LineRead read_ean_addon(std::span<const double> runs);
 
 } // namespace barpic

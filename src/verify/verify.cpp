@@ -3,6 +3,7 @@
 #include "base/chars.hpp"
 #include "base/geometry.hpp"
 #include "verify/bands.hpp"
+#include "verify/dm_read.hpp"
 #include "verify/qr_read.hpp"
 #include "verify/read.hpp"
 
@@ -25,6 +26,12 @@ LineRead read_line(ReadAs as, std::span<const double> runs) {
     case ReadAs::itf:
     case ReadAs::itf14:
         return read_itf(runs);
+    case ReadAs::upca:
+        return read_upca(runs);
+    case ReadAs::upce:
+        return read_upce(runs);
+    case ReadAs::ean_addon:
+        return read_ean_addon(runs);
     case ReadAs::code128:
     case ReadAs::gs1_128:
     case ReadAs::payment:
@@ -32,6 +39,8 @@ LineRead read_line(ReadAs as, std::span<const double> runs) {
     case ReadAs::qr:
     case ReadAs::micro_qr:
     case ReadAs::gs1_qr:
+    case ReadAs::datamatrix:
+    case ReadAs::gs1_datamatrix:
         // Matrix symbols have no line to read: verify_matrix reads them.
         return {"", "a matrix symbol is read by its modules, not along a line"};
     }
@@ -111,6 +120,14 @@ bool same_data(const LineRead &read, ReadAs as, std::string_view completed) {
             if (c >= '0' && c <= '9')
                 digits += c;
         return read.fnc1 == std::vector<size_t>{0} && read.text == digits;
+    }
+    case ReadAs::ean_addon: {
+        // The add-on after "+" or a blank; a UPC-A reads as the EAN-13 of a leading 0.
+        std::string data(completed);
+        std::replace(data.begin(), data.end(), ' ', '+');
+        if (data.find('+') == 12)
+            data.insert(0, "0");
+        return read.text == data;
     }
     default:
         return read.fnc1.empty() && read.text == completed;
@@ -216,6 +233,22 @@ std::string shown_read(const std::string &text) {
     return s.size() > 80 ? s.substr(0, 77) + "..." : s;
 }
 
+// A GS1 symbol's read (after its leading FNC1) against the element strings: GS only where an
+// element string ends.
+bool reads_as_element_strings(std::string_view text, std::string_view completed) {
+    const ElementStrings e = element_strings(completed);
+    std::string data;
+    bool same = true;
+    for (char c : text) {
+        if (c == '\x1D')
+            same =
+                same && std::find(e.starts.begin(), e.starts.end(), data.size()) != e.starts.end();
+        else
+            data += c;
+    }
+    return same && data == e.data;
+}
+
 std::string verify_qr(const Picture &picture, ReadAs as, std::string_view completed) {
     const QrRead read = read_qr_picture(picture);
     const char *kind = as == ReadAs::micro_qr ? "Micro QR" : "QR Code";
@@ -225,26 +258,30 @@ std::string verify_qr(const Picture &picture, ReadAs as, std::string_view comple
         return std::string("--verify: the picture holds ") +
                (read.micro ? "a Micro QR" : "a QR Code") + " symbol, not " +
                (as == ReadAs::micro_qr ? "Micro QR" : "QR Code");
-    bool same;
-    if (as == ReadAs::gs1_qr) {
-        // FNC1 first, and GS only where an element string ends.
-        const ElementStrings e = element_strings(completed);
-        std::string data;
-        same = read.gs1;
-        for (char c : read.text) {
-            if (c == '\x1D')
-                same = same &&
-                       std::find(e.starts.begin(), e.starts.end(), data.size()) != e.starts.end();
-            else
-                data += c;
-        }
-        same = same && data == e.data;
-    } else {
-        same = !read.gs1 && read.text == completed;
-    }
+    const bool same = as == ReadAs::gs1_qr
+                          ? read.gs1 && reads_as_element_strings(read.text, completed)
+                          : !read.gs1 && read.text == completed;
     if (!same)
         return std::string("--verify: the ") + kind + " reads as \"" + shown_read(read.text) +
                "\", not as the data";
+    return "";
+}
+
+// Data Matrix: the bytes as given, whatever ECI names them; GS1 DataMatrix: FNC1 first, then
+// the element strings.
+std::string verify_dm(const Picture &picture, ReadAs as, std::string_view completed) {
+    const DmRead read = read_dm_picture(picture);
+    const bool gs1 = as == ReadAs::gs1_datamatrix;
+    const char *kind = gs1 ? "GS1 DataMatrix" : "Data Matrix";
+    if (!read.ok())
+        return std::string("--verify: the ") + kind + " does not read: " + read.failure;
+    const bool same = gs1 ? read.gs1 && reads_as_element_strings(read.bytes, completed)
+                          : !read.gs1 && read.bytes == completed;
+    if (!same)
+        return std::string("--verify: the ") + kind + " reads as \"" + shown_read(read.bytes) +
+               "\"" +
+               (read.gs1 != gs1 ? (read.gs1 ? " with FNC1 first" : " without FNC1 first") : "") +
+               ", not as the data";
     return "";
 }
 
@@ -256,6 +293,9 @@ std::string verify_matrix(const Picture &picture, ReadAs as, std::string_view co
     case ReadAs::micro_qr:
     case ReadAs::gs1_qr:
         return verify_qr(picture, as, completed);
+    case ReadAs::datamatrix:
+    case ReadAs::gs1_datamatrix:
+        return verify_dm(picture, as, completed);
     default:
         return "--verify: no matrix reader for this code type";
     }

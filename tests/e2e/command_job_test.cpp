@@ -283,5 +283,33 @@ TEST(CommandJob, TheHelpsFirstExampleRuns) {
     EXPECT_EQ(dir.listing(), Names{"label.png"});
 }
 
+TEST(CommandJob, NamesAndDataBeyondAsciiMeanWhatTheySay) {
+    // Outside the ANSI code page of a Japanese Windows (é, Ä, Hangul) and inside it (katakana):
+    // each output named as typed, each datum read as typed.
+    for (const std::string name :
+         {"caf\xC3\xA9", "\xED\x95\x9C\xEA\xB5\xAD", "\xE3\x83\xA9\xE3\x83\x99\xE3\x83\xAB"}) {
+        ScratchDir dir;
+        const Outcome o =
+            run_barpic(dir.path(), with_args({"-c", "code39", "-d", "AB", "-o", name + ".png"}));
+        EXPECT_EQ(o.status, 0) << name << ": " << o.err;
+        EXPECT_EQ(dir.listing(), Names{name + ".png"}) << name;
+    }
+    ScratchDir dir;
+    const Outcome warned = run_barpic(dir.path(), with_args({"-c", "code128", "-d",
+                                                             "ab\xC3\x84"
+                                                             "c",
+                                                             "-o", "x.bmp"}));
+    EXPECT_EQ(warned.status, 0) << warned.err;
+    EXPECT_EQ(warned.err, "barpic: warning: Code 128 cannot encode \"\xC3\x84\" at position 3 "
+                          "(ASCII 0 to 127 only); left out of the symbol\n");
+    // A parameter file and a batch file of such names are read.
+    dir.write("caf\xC3\xA9.txt", "0,40,1,1,1,0,from-file,AB\r\n");
+    const Outcome file = run_barpic(dir.path(), with_args({"caf\xC3\xA9.txt"}));
+    EXPECT_EQ(file.status, 0) << file.err;
+    EXPECT_TRUE(dir.exists("from-file.bmp"));
+    const Outcome batch = run_barpic(dir.path(), with_args({"--batch", "caf\xC3\xA9.txt"}));
+    EXPECT_EQ(batch.status, 0) << batch.err;
+}
+
 } // namespace
 } // namespace barpic::test

@@ -38,12 +38,14 @@ TEST(Completion, OffersOptionsCodeTypesFormatsAndFiles) {
         std::string offered;
     };
     const Case cases[] = {
-        {"barpic --s", "--scale\n--stdout\n--strict\n"},
+        {"barpic --s", "--scale\n--shape\n--size\n--stdout\n--strict\n"},
         {"barpic --co", "--code\n"},
         {"barpic --code j", "jan\n"},
         {"barpic -c itf", "itf\nitf14\n"},
-        {"barpic --code ", "code128\ncode39\ngs1-128\ngs1-qr\nitf\nitf14\njan\nmicroqr\nnw7\npayment\nqr\n"},
-        {"barpic --code=", "code128\ncode39\ngs1-128\ngs1-qr\nitf\nitf14\njan\nmicroqr\nnw7\npayment\nqr\n"},
+        {"barpic --code ", "code128\ncode39\ndatamatrix\ngs1-128\ngs1-datamatrix\ngs1-qr\n"
+                           "itf\nitf14\njan\nmicroqr\nnw7\npayment\nqr\n"},
+        {"barpic --code=", "code128\ncode39\ndatamatrix\ngs1-128\ngs1-datamatrix\ngs1-qr\n"
+                           "itf\nitf14\njan\nmicroqr\nnw7\npayment\nqr\n"},
         {"barpic --code=j", "jan\n"},
         {"barpic --format=s", "svg\n"},
         {"barpic --output=la", "label.png\n"},

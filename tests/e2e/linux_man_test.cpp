@@ -41,12 +41,20 @@ std::string plain(const std::string &roff) {
 }
 
 // One section of the page, from its .SH line up to the next one, as plain text.
+// (Found by hand: a pattern over the whole section recurses once a character, past the stack of a
+// sanitized build.)
 std::string man_section(const std::string &page, const std::string &name) {
-    std::smatch m;
-    const std::regex heading("(^|\n)\\.SH \"?" + name + "\"?\n([\\s\\S]*?)(\n\\.SH |$)");
-    if (!std::regex_search(page, m, heading))
+    const std::string text = "\n" + page;
+    size_t start = std::string::npos;
+    for (const std::string &heading : {"\n.SH " + name + "\n", "\n.SH \"" + name + "\"\n"})
+        if (const size_t at = text.find(heading); at != std::string::npos) {
+            start = at + heading.size();
+            break;
+        }
+    if (start == std::string::npos)
         return {};
-    return plain(m[2].str());
+    const size_t end = text.find("\n.SH ", start - 1);
+    return plain(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
 }
 
 class ManPage : public ::testing::Test {

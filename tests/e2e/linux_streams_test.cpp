@@ -61,9 +61,9 @@ TEST(ReaderLeft, ACallerThatIgnoresSigpipeGetsTheWriteError) {
 // Standard error is only where diagnostics go: closed or unread, every job of a batch runs and
 // draws the same picture, and the status is the first failure's.
 TEST(StandardError, ThatCannotBeWrittenChangesNothingElse) {
-    const std::string jobs = "11,40,0,0,1,0,bad,X\n" // no code type: 65, a diagnostic
-                             "0,40,0,0,0,0,a,A\n"   // picture and echo file
-                             "0,40,0,0,1,0,b,b-b\n" // a warning for the small letters
+    const std::string jobs = "13,40,0,0,1,0,bad,X\n" // no code type: 65, a diagnostic
+                             "0,40,0,0,0,0,a,A\n"    // picture and echo file
+                             "0,40,0,0,1,0,b,b-b\n"  // a warning for the small letters
                              "2,40,0,0,1,0,c,\"4901234567894\"\n"
                              "0,40,0,0,1,1,d,CLIP\n"; // the clipboard: refused in a batch
     ScratchDir seen;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <string>
@@ -80,6 +81,40 @@ TEST(Sigkill, ABatchKilledAtAnyMomentLeavesWholePicturesAndNothingElse) {
         }
         EXPECT_LT(pictures, 20000u) << "the batch ended before the kill: kill it sooner";
     }
+}
+
+// A batch that replaces files spends most of its time with a temporary name in the folder, so
+// SIGKILL leaves some; the next run into the folder removes every one of them.
+TEST(Sigkill, WhatKillsOfAReplacingBatchLeaveTheNextRunRemoves) {
+    std::string jobs;
+    for (int round = 0; round < 300; ++round)
+        for (int i = 0; i < 37; ++i)
+            jobs += "2,50,0,0,0,0,p" + std::to_string(i) + ",490123456789\r\n";
+    ScratchDir dir;
+    dir.write("jobs.txt", jobs);
+    std::vector<std::string> batch = barpic_command();
+    batch.insert(batch.end(), {"-j", "4", "--batch", "jobs.txt"});
+    ASSERT_EQ(run_in(dir.path(), batch).status, 0); // every target there
+    auto temporaries = [&] {
+        size_t n = 0;
+        for (const auto &name : dir.listing())
+            n += name.starts_with(".bp");
+        return n;
+    };
+    size_t left_by_kills = 0;
+    for (int kill = 0; kill < 25; ++kill) {
+        // Spread over the batch's run, from its start on.
+        std::vector<std::string> command = {"timeout", "-s", "KILL",
+                                            std::to_string(0.01 + 0.006 * kill)};
+        command.insert(command.end(), batch.begin(), batch.end());
+        const Outcome o = run_in(dir.path(), command);
+        EXPECT_EQ(o.signal == SIGKILL || o.status == 128 + SIGKILL, true) << o.status << o.err;
+        left_by_kills = std::max(left_by_kills, temporaries());
+    }
+    RecordProperty("most temporary files after a kill", int(left_by_kills));
+    ASSERT_EQ(run_in(dir.path(), batch).status, 0);
+    EXPECT_EQ(temporaries(), 0u) << "after the next run; " << left_by_kills
+                                 << " at most after a kill";
 }
 
 TEST(Sigkill, ARunKilledWhileStandardOutputWaitsLeavesNoFile) {

@@ -88,8 +88,9 @@ TEST(Run, FailuresLeaveAnEarlierPictureUntouched) {
          "barpic: BAR.TXT field 2 (bar_height): \"tall\" is not a number\n"},
         {"0,40,0,0,0,7e,label,CODE39", 65,
          "barpic: BAR.TXT field 6 (out_sw): \"7e\" is not a number\n"},
-        {"11,40,0,0,0,0,label,CODE39", 65,
-         "barpic: BAR.TXT field 1 (code_type): 11 is not 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 or 10\n"},
+        {"13,40,0,0,0,0,label,CODE39", 65,
+         "barpic: BAR.TXT field 1 (code_type): 13 is not 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 or "
+         "12\n"},
         {"0,99999,0,0,0,0,label,CODE39", 65,
          "barpic: BAR.TXT field 2 (bar_height): 99999 makes the picture 100015 pixels high (at "
          "most 32767)\n"},
@@ -148,11 +149,20 @@ TEST(Run, ReadOnlyTargetsAreReplaced) {
     EXPECT_EQ(dir.read("pic.txt"), "*ABCD*\r\n");
     EXPECT_EQ(read_bmp(dir / "pic.bmp")->width, 10 + 17 * 6 + 10 - 1);
     EXPECT_EQ(dir.listing(), (Names{"BAR.TXT", "pic.bmp", "pic.txt"}));
+    // On Linux the new file keeps the earlier one's mode, read-only too, as an editor's save
+    // does; Windows' new file is not read-only.
     for (const char *name : {"pic.bmp", "pic.txt"})
+#ifdef _WIN32
         EXPECT_NE(std::filesystem::status(dir / name).permissions() &
                       std::filesystem::perms::owner_write,
                   std::filesystem::perms::none)
             << name;
+#else
+        EXPECT_EQ(std::filesystem::status(dir / name).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                      std::filesystem::perms::others_read)
+            << name;
+#endif
 }
 
 #ifndef _WIN32

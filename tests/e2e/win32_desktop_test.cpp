@@ -2,6 +2,7 @@
 // on stderr, the clipboard, and file names beyond ASCII.
 #include "bmp_reader.hpp"
 #include "process.hpp"
+#include "system_errors.hpp"
 
 #include <gtest/gtest.h>
 
@@ -310,43 +311,71 @@ std::wstring console_text() {
     return text;
 }
 
+std::wstring wide_of(const std::string &utf8) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring out(size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
+    return out;
+}
+
 // Typed at a console, barpic.exe (a GUI program, which gets no console of its own) writes its
-// help and its diagnostics to the console it was started from.
+// help and its diagnostics to the console it was started from, as characters: a Japanese
+// console (code page 932) shows them as one in UTF-8 (65001) does.
 TEST(WindowsProgram, StartedFromAConsoleWritesToIt) {
     struct Case {
-        const wchar_t *args;
-        const wchar_t *shown;
+        std::wstring args;
+        std::wstring shown;
         DWORD status;
     };
     const Case cases[] = {
         {L" --help", L"Usage: barpic --code TYPE", 0},
         {L" --colour", L"barpic: unknown option \"--colour\" (try --help)", 64},
+        // Windows' own words, in Japanese.
+        {L" -c code39 -d AB -o missing/x.bmp",
+         L"barpic: cannot create \"missing/x.bmp\": " +
+             wide_of(system_words(Failure::folder_missing)),
+         73},
     };
     for (const Case &c : cases) {
-        // A console of the test's own, with nothing else on it; the test's output stays on the
-        // pipes it was given.
-        FreeConsole();
-        ASSERT_TRUE(AllocConsole());
-        const std::filesystem::path bin(bin_path());
-        std::wstring line = L"\"" + bin.wstring() + L"\"" + c.args;
-        // No standard handles, as a GUI program started from a console has them on Windows
-        // (Wine would otherwise hand the console's own down).
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        PROCESS_INFORMATION process{};
-        ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                   nullptr, &startup, &process));
-        ASSERT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
-        DWORD status = 0;
-        GetExitCodeProcess(process.hProcess, &status);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        const std::wstring text = console_text();
-        FreeConsole();
-        EXPECT_EQ(status, c.status);
-        EXPECT_NE(text.find(c.shown), std::wstring::npos)
-            << std::string(text.begin(), text.begin() + std::min<size_t>(text.size(), 400));
+        for (const UINT code_page : {932u, 65001u}) {
+            // Without standard handles, as a GUI program started from a console has them on
+            // Windows (Wine would otherwise hand the console's own down), and with the console's
+            // own handed down.
+            for (const bool handed_down : {false, true}) {
+                SCOPED_TRACE(std::to_string(code_page) + (handed_down ? " handed down" : ""));
+                // A console of the test's own, with nothing else on it; the test's output stays
+                // on the pipes it was given.
+                FreeConsole();
+                ASSERT_TRUE(AllocConsole());
+                SetConsoleOutputCP(code_page);
+                SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+                const HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                                   OPEN_EXISTING, 0, nullptr);
+                const std::filesystem::path bin(bin_path());
+                std::wstring line = L"\"" + bin.wstring() + L"\"" + c.args;
+                STARTUPINFOW startup{};
+                startup.cb = sizeof startup;
+                startup.dwFlags = STARTF_USESTDHANDLES;
+                if (handed_down)
+                    startup.hStdOutput = startup.hStdError = console;
+                PROCESS_INFORMATION process{};
+                ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, handed_down, 0,
+                                           nullptr, nullptr, &startup, &process));
+                ASSERT_EQ(WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+                DWORD status = 0;
+                GetExitCodeProcess(process.hProcess, &status);
+                CloseHandle(process.hThread);
+                CloseHandle(process.hProcess);
+                const std::wstring text = console_text();
+                CloseHandle(console);
+                FreeConsole();
+                EXPECT_EQ(status, c.status);
+                const std::wstring start = text.substr(0, 400);
+                EXPECT_NE(text.find(c.shown), std::wstring::npos)
+                    << std::string(start.begin(), start.end());
+            }
+        }
     }
 }
 

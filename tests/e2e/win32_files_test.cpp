@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <iostream>
 #include <random>
 
 namespace barpic::test {
@@ -318,6 +319,41 @@ TEST(Jobs, AKilledRunLeavesNoTemporaryFile) {
     }
     // The kills at a size land while the picture is written.
     EXPECT_GE(killed_while_writing, 3);
+}
+
+// A batch on workers killed at moments spread over its run may leave the temporary files that
+// were made and not yet marked, or unmarked for their rename; the next run into the folder
+// removes them.
+TEST(Jobs, TheNextRunRemovesWhatKilledBatchesLeft) {
+    std::string jobs;
+    for (int i = 0; i < 400; ++i)
+        jobs += "0,40,1,0,0,0,out" + std::to_string(i) + ",A" + std::to_string(i) + "\r\n";
+    ScratchDir timing;
+    timing.write("jobs.txt", jobs);
+    const Outcome whole = run_barpic(timing.path(), with_args({"--batch", "jobs.txt", "-j", "4"}));
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    std::mt19937 random(std::random_device{}());
+    std::uniform_real_distribution<double> moment(0.1, 0.9);
+    int left_by_kills = 0;
+    for (int kill = 0; kill < 12; ++kill) {
+        ScratchDir dir;
+        dir.write("jobs.txt", jobs);
+        RunOptions options = with_args({"--batch", "jobs.txt", "-j", "4"});
+        options.kill_after_seconds = whole.seconds * moment(random);
+        run_barpic(dir.path(), options);
+        auto temporaries = [&] {
+            int n = 0;
+            for (const std::string &name : dir.listing())
+                n += name.starts_with(".bp");
+            return n;
+        };
+        left_by_kills += temporaries();
+        dir.write("BAR.TXT", "0,40,1,0,1,0,next,A\r\n");
+        ASSERT_EQ(run_barpic(dir.path()).status, 0);
+        EXPECT_EQ(temporaries(), 0) << "after kill " << kill;
+    }
+    std::cout << "temporary files left by 12 kills, before the next runs: " << left_by_kills
+              << "\n";
 }
 
 } // namespace

@@ -80,8 +80,8 @@ static void option_names(void) {
                    "a prefix of one option");
     expect_refused(job, BARPIC_E_USAGE, barpic_job_set(job, "s", "3"),
                    "barpic: unknown option \"s\" (options by their whole long names: \"strict\", "
-                   "\"scale\" or \"stdout\")",
-                   "a prefix of three options");
+                   "\"scale\", \"size\", \"shape\" or \"stdout\")",
+                   "a prefix of five options");
     expect_refused(job, BARPIC_E_USAGE, barpic_job_set(job, "colour", "red"),
                    "barpic: unknown option \"colour\" (options by their whole long names)",
                    "no option");

@@ -317,13 +317,23 @@ def test_slow_client_is_dropped(server):
     server.answers()
 
 
+def settles_within(server, limit):
+    """The connections open come down to the limit once the evicted ones' closes have run."""
+    deadline = time.monotonic() + HANG
+    while True:
+        _, body = server.get("/metrics")
+        open_now = int(re.search(rb"^barpic_connections (\d+)$", body, re.M).group(1))
+        if open_now <= limit or time.monotonic() > deadline:
+            break
+        time.sleep(0.05)
+    assert open_now <= limit
+
+
 def test_idle_connections_past_the_limit(server):
     # Twice the limit of 64 connections, all idle: the oldest make room, others still served.
     idle = [raw(server) for _ in range(128)]
     server.answers()
-    r, body = server.get("/metrics")
-    open_now = int(re.search(rb"^barpic_connections (\d+)$", body, re.M).group(1))
-    assert open_now <= 64
+    settles_within(server, 64)
     for s in idle:
         s.close()
     server.answers()
@@ -362,8 +372,7 @@ def test_many_idle_connections():
             c.connect_ex(("127.0.0.1", s.port))
             idle.append(c)
         s.answers()
-        r, body = s.get("/metrics")
-        assert int(re.search(rb"^barpic_connections (\d+)$", body, re.M).group(1)) <= 4096
+        settles_within(s, 4096)
     finally:
         for c in idle:
             c.close()

@@ -74,8 +74,10 @@ TEST(CommandLineOptions, GetoptFaultsAndEmptyFileNamesAreOneLineEach) {
         std::string message;
     };
     const Case cases[] = {
-        {{"--s", "3"}, "ambiguous option \"--s\": --strict, --scale or --stdout (try --help)"},
-        {{"--s=3"}, "ambiguous option \"--s\": --strict, --scale or --stdout (try --help)"},
+        {{"--s", "3"},
+         "ambiguous option \"--s\": --strict, --scale, --size, --shape or --stdout (try --help)"},
+        {{"--s=3"},
+         "ambiguous option \"--s\": --strict, --scale, --size, --shape or --stdout (try --help)"},
         {{"--strict=1"}, "--strict takes no value (\"--strict=1\")"},
         {{"--std=x"}, "--stdout takes no value (\"--std=x\")"},
         {{"--scale"}, "--scale needs a value (try --help)"},
@@ -148,12 +150,14 @@ TEST(CommandJobOptions, CodeTypesByNameAndNumber) {
               "--code: \"jna\" is not a code type; did you mean jan");
     EXPECT_EQ(refusal({"--code", "itf41", "--data", "1"}).substr(0, 54),
               "--code: \"itf41\" is not a code type; did you mean itf14");
-    EXPECT_EQ(refusal({"--code", "pdf417", "--data", "1"}),
-              "--code: \"pdf417\" is not a code type (code39, nw7, jan, itf, code128, gs1-128, "
-              "itf14, payment, qr, microqr, gs1-qr, or its number 0 to 10; barpic --list shows "
-              "them)");
-    EXPECT_EQ(refusal({"--code", "11", "--data", "1"}).substr(0, 26),
-              "--code: \"11\" is not a code");
+    EXPECT_EQ(
+        refusal({"--code", "pdf417", "--data", "1"}),
+        "--code: \"pdf417\" is not a code type (code39, nw7, jan, itf, code128, gs1-128, "
+        "itf14, payment, qr, microqr, gs1-qr, datamatrix, gs1-datamatrix, or its number 0 to 12; "
+        "barpic --list shows "
+        "them)");
+    EXPECT_EQ(refusal({"--code", "13", "--data", "1"}).substr(0, 26),
+              "--code: \"13\" is not a code");
     EXPECT_EQ(refusal({"--code", "", "--data", "1"}).substr(0, 24), "--code: \"\" is not a code");
 }
 

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -345,8 +347,102 @@ TEST_F(WriteFailure, SigkillAtAnyCallLeavesEachFileWholeOrAsItWas) {
                         << name << " holds " << bytes.size() << " bytes";
                 }
             }
+            // The next run into the folder removes what the killed one left.
+            calls_made.clear();
+            kill_before = 0;
+            EXPECT_EQ(run_with_hook(c.unnamed), 0);
+            for (const std::string &name : listing())
+                EXPECT_FALSE(is_temporary(name)) << name << " left after the next run";
         }
     }
+}
+
+// A file that replaces an earlier one keeps its permission bits (a private label stays private)
+// and, run by root, its owner and group; a new file gets 0666 less the umask. Unnamed and named
+// temporary files alike, the echo file as the picture.
+TEST_F(WriteFailure, AReplacedFileKeepsItsModeAndOwner) {
+    const bool root = ::geteuid() == 0;
+    const mode_t umask_now = ::umask(022);
+    for (bool unnamed : {true, false})
+        for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0604), mode_t(0755)}) {
+            SCOPED_TRACE(std::string(unnamed ? "unnamed " : "named ") + std::to_string(mode));
+            for (const auto &e : fs::directory_iterator("."))
+                fs::remove_all(e.path());
+            put("BAR.TXT", "0,40,1,1,0,0,label,ABC\r\n");
+            put("label.bmp", "BM an earlier picture");
+            ASSERT_EQ(::chmod("label.bmp", mode), 0);
+            if (root) {
+                ASSERT_EQ(::chown("label.bmp", 4321, 4322), 0);
+            }
+            ASSERT_EQ(run_with_hook(unnamed), 0);
+            struct stat picture {
+            }, echo{};
+            ASSERT_EQ(::stat("label.bmp", &picture), 0);
+            ASSERT_EQ(::stat("label.txt", &echo), 0);
+            EXPECT_NE(get("label.bmp"), "BM an earlier picture");
+            EXPECT_EQ(picture.st_mode & 07777, mode);
+            EXPECT_EQ(echo.st_mode & 07777, 0644u) << "a new file";
+            if (root) {
+                EXPECT_EQ(picture.st_uid, 4321u);
+                EXPECT_EQ(picture.st_gid, 4322u);
+            } else {
+                EXPECT_EQ(picture.st_uid, ::geteuid());
+            }
+            // The bits as they are, not as the umask would cut them: 0666 stays 0666.
+            ASSERT_EQ(::chmod("label.txt", 0666), 0);
+            ASSERT_EQ(run_with_hook(unnamed), 0);
+            ASSERT_EQ(::stat("label.txt", &echo), 0);
+            EXPECT_EQ(echo.st_mode & 07777, 0666u);
+            const std::vector<std::string> names = listing();
+            EXPECT_TRUE(std::none_of(names.begin(), names.end(), is_temporary));
+        }
+    ::umask(umask_now);
+}
+
+// A run that is alive keeps its temporary files whatever a run beside it does; once it is gone,
+// the next run into the folder removes them (and nothing else that looks like one).
+TEST_F(WriteFailure, TemporaryFilesOfALiveRunStayThoseOfAGoneRunGo) {
+    int ready[2], hold[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t live = ::fork();
+    if (live == 0) {
+        // A named temporary file of its own, kept while the parent holds the pipe open.
+        auto files = make_linux_file_ops(false);
+        files->create_temp("label.bmp");
+        char c = 0;
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(hold[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    std::vector<std::string> left;
+    for (const std::string &name : listing())
+        if (is_temporary(name))
+            left.push_back(name);
+    ASSERT_EQ(left.size(), 1u);
+    // Names of the same form that no run of this system made, and files that only start alike.
+    const std::vector<std::string> others = {".bpzzzzzzzzzzzzzzzz", ".bpabc", ".bp", ".bpx.bmp"};
+    for (const std::string &name : others)
+        put(name, "x");
+
+    put("BAR.TXT", "0,40,1,1,1,0,label,ABC\r\n");
+    put("label.bmp", "BM an earlier picture");
+    for (bool unnamed : {true, false})
+        ASSERT_EQ(run_with_hook(unnamed), 0);
+    for (const std::string &name : left)
+        EXPECT_TRUE(fs::exists(name)) << name << ", a live run's, removed";
+
+    ::kill(live, SIGKILL);
+    ::waitpid(live, nullptr, 0);
+    ASSERT_EQ(run_with_hook(true), 0);
+    for (const std::string &name : left)
+        EXPECT_FALSE(fs::exists(name)) << name << ", a gone run's, left";
+    for (const std::string &name : others)
+        EXPECT_TRUE(fs::exists(name)) << name;
+    for (int fd : {ready[0], ready[1], hold[0], hold[1]})
+        ::close(fd);
 }
 
 // The clipboard tool, or a reader of standard output, that takes its time: the run is killed

@@ -33,6 +33,8 @@ const Sample samples[] = {
     {8, "HELLO 漢字 12345", "a髙b"},
     {9, "12345", "ｱ"},
     {10, "(01)04912345123459(10)AB12", "(01)0491234512345X"},
+    {11, "Data Matrix 123", "\x93\xfa\x96\x7b"},
+    {12, "(01)04912345123459(10)AB12", "(01)0491234512345X"},
 };
 
 BarJob read_job(const JobSpec &spec) {
@@ -52,7 +54,7 @@ TEST(Symbologies, EveryCodeTypeHasARowAndASample) {
     EXPECT_EQ(std::size(samples), symbologies().size());
     for (double none : {-1.0, 2.5, double(symbologies().size()), 1e300})
         EXPECT_EQ(find_symbology(none), nullptr) << none;
-    EXPECT_EQ(code_types_named(), "0, 1, 2, 3, 4, 5, 6, 7, 8, 9 or 10");
+    EXPECT_EQ(code_types_named(), "0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 or 12");
 }
 
 // An encoder reads its job and changes nothing: the same job encoded twice, and a job encoded

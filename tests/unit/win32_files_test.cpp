@@ -4,6 +4,7 @@
 #include "base/run_error.hpp"
 #include "job/outputs.hpp"
 #include "platform/services.hpp"
+#include "platform/temp_names.hpp"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,80 @@ TEST(Win32Files, AnOutputWhoseTargetBecameAFolderFailsAndLeavesNothing) {
         EXPECT_EQ(e.fault, Fault::cannot_create);
     }
     EXPECT_EQ(dir.listing(), std::vector<std::string>{"a.bmp"});
+}
+
+// A process of the machine's, and the tag of its start as a temporary name holds it.
+struct Process {
+    PROCESS_INFORMATION info{};
+    uint16_t start = 0;
+    // A command that ends at once, or one held suspended until the end of the test.
+    explicit Process(bool live) {
+        wchar_t system[MAX_PATH] = {};
+        GetSystemDirectoryW(system, MAX_PATH);
+        std::wstring line = L"\"" + std::wstring(system) + L"\\cmd.exe\" /c exit";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
+                            CREATE_NO_WINDOW | (live ? CREATE_SUSPENDED : 0), nullptr, nullptr,
+                            &startup, &info))
+            throw std::runtime_error("cannot start cmd.exe");
+        FILETIME created{}, exited{}, kernel{}, user{};
+        GetProcessTimes(info.hProcess, &created, &exited, &kernel, &user);
+        start = temp_tag(
+            std::to_string(uint64_t(created.dwHighDateTime) << 32 | created.dwLowDateTime));
+        if (!live)
+            WaitForSingleObject(info.hProcess, 30000);
+    }
+    ~Process() {
+        TerminateProcess(info.hProcess, 0);
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+    }
+};
+
+// A kill between making a temporary file and marking it delete-pending leaves the file; the
+// next run that writes into that folder removes it, and leaves the files of runs that still
+// run and every other file.
+TEST(Win32Files, TheFirstTemporaryFileInAFolderRemovesThoseOfRunsThatAreGone) {
+    Folder dir;
+    // This run's own name, as its first temporary file in a folder takes it.
+    TempOwner me;
+    {
+        Folder probe;
+        auto files = make_system_file_ops();
+        files->create_temp(probe.name("a.bmp"));
+        const auto names = probe.listing();
+        ASSERT_EQ(names.size(), 1u);
+        const auto owner = temp_owner(names[0]);
+        ASSERT_TRUE(owner) << names[0];
+        me = *owner;
+        ASSERT_NE(me.system, 0x7FFF) << "this run names no owner";
+        ASSERT_EQ(me.process, GetCurrentProcessId());
+    }
+    const Process ended(false);
+    const Process running(true);
+    const TempOwner gone{uint32_t(ended.info.dwProcessId), me.system, ended.start};
+    const TempOwner live{uint32_t(running.info.dwProcessId), me.system, running.start};
+    // The id of a live process with the start of another: that run's id was taken again.
+    const TempOwner id_taken{live.process, me.system, uint16_t(live.start ^ 1)};
+    const TempOwner other_machine{gone.process, uint16_t(me.system ^ 1), gone.start};
+    const std::string gone_name = temp_name("", "", gone, 1);
+    const std::string taken_name = temp_name("", "", id_taken, 2);
+    const std::vector<std::string> kept = {
+        temp_name("", "", live, 3), temp_name("", "", other_machine, 4),
+        temp_name("", "", me, 5), // this run's own
+        temp_name("", "", 12345), // of a run that names no owner
+        ".bpnotatemporaryname",     "label.bmp"};
+    for (const std::string &name : kept)
+        dir.write(name, "x");
+    dir.write(gone_name, "");
+    dir.write(taken_name, "complete output");
+    auto files = make_system_file_ops();
+    const int handle = files->create_temp(dir.name("label.txt"));
+    files->discard(handle);
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.listing(), expected);
 }
 
 } // namespace

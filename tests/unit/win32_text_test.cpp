@@ -122,6 +122,27 @@ TEST(GdiText, FixedPitchWithFullWidthKana) {
     EXPECT_EQ(print(text, "ア").advance, 2 * digit);
 }
 
+// Each control character, NUL and DEL too, as the Linux build draws it: the font's glyph for
+// characters it has none for, one em (the pixel size) wide, whatever GDI's own width for it.
+TEST(GdiText, ControlCharactersAreTheMissingGlyphOneEmWide) {
+    GdiText text;
+    const int plain = text.advance("AB", 13);
+    std::vector<std::string> boxes;
+    for (int c = 0; c <= 0x7F; c = c == 0x1F ? 0x7F : c + 1) {
+        const std::string one = std::string("A") + char(c) + "B";
+        for (const int size : {13, 39})
+            EXPECT_EQ(text.advance(one, size), text.advance("AB", size) + size) << c << " " << size;
+        EXPECT_EQ(text.advance(std::string("A") + char(c) + char(c) + "B", 13), plain + 26) << c;
+        const Printed printed = print(text, std::string(1, char(c)));
+        EXPECT_EQ(printed.advance, 13) << c;
+        EXPECT_GT(count(printed), 0) << c << ": no box drawn";
+        boxes.push_back(picture(printed));
+    }
+    // One glyph for all of them.
+    for (const std::string &box : boxes)
+        EXPECT_EQ(box, boxes.front());
+}
+
 TEST(GdiText, ShiftJisBytesReadAsTheirCharacters) {
     GdiText text;
     const Printed utf8 = print(text, "ア");
