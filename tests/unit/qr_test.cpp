@@ -2,7 +2,7 @@
 // a brute force and against bits counted by hand, the options and refusals, and every symbol read
 // back by the reader of verify/, which refuses grids broken on purpose.
 #include "base/run_error.hpp"
-#include "job/bar_job.hpp"
+#include "base/bar_job.hpp"
 #include "qr_cases.hpp"
 #include "symbology/qr.hpp"
 #include "symbology/qr_matrix.hpp"
