@@ -26,7 +26,9 @@
  * is used by one thread at a time. Jobs share no state while they draw: each takes a text
  * renderer (the font and the glyphs drawn so far) that no other job is using, from a pool that
  * holds as many as were ever drawn at once and lives until the process ends. The library writes no
- * file: the per-user text cache is read when current, never written.
+ * file: the per-user text cache is read when current, never written, and fontconfig's caches
+ * likewise (font folders without a current one are scanned, and no cache is written). Nothing
+ * is printed but fontconfig's own warnings of a configuration file that it cannot parse.
  *
  * Strings that a job returns stay valid until the next barpic_job_set, barpic_job_set_data,
  * barpic_job_draw or barpic_job_free of that job. A NULL job is a caller's fault that the library

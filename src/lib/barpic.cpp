@@ -10,6 +10,9 @@
 #include "job/run.hpp"
 #include "lib/job_limits.hpp"
 #include "platform/services.hpp"
+#ifndef _WIN32
+#include "platform/font_search.hpp"
+#endif
 #include "symbology/symbologies.hpp"
 
 #include <algorithm>
@@ -74,6 +77,10 @@ public:
                 return text;
             }
         }
+#ifndef _WIN32
+        // The library writes no file and prints nothing: nor does fontconfig on its behalf.
+        font_search_writes_nothing();
+#endif
         return make_system_text();
     }
     void give_back(std::unique_ptr<TextRenderer> text) noexcept {
@@ -130,7 +137,8 @@ private:
 
 class NoClipboard : public Clipboard {
 public:
-    void put(const Picture &, int) override {
+    Encoding encoding() const override { return Encoding::png; }
+    void put(std::string_view) override {
         throw RunError(Fault::internal, "the library has no clipboard");
     }
 };

@@ -4,10 +4,13 @@
 
 #include "base/run_error.hpp"
 
+#include <dirent.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -29,11 +32,14 @@ bool has_family(FcPattern *font, const char *family) {
     return false;
 }
 
-std::optional<FontFile> match(FcConfig *config, FcPattern *pattern, const char *family) {
+// `fonts`: the set to match in, or nullptr for the configuration's own.
+std::optional<FontFile> match(FcConfig *config, FcFontSet *fonts, FcPattern *pattern,
+                              const char *family) {
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern *font = FcFontMatch(config, pattern, &result);
+    FcPattern *font = fonts ? FcFontSetMatch(config, &fonts, 1, pattern, &result)
+                            : FcFontMatch(config, pattern, &result);
     std::optional<FontFile> out;
     FcChar8 *file = nullptr;
     if (font && (!family || has_family(font, family)) &&
@@ -89,7 +95,83 @@ std::vector<std::string> fontconfig_paths(FcConfig *config) {
     return paths;
 }
 
+std::atomic<bool> writes_nothing = false;
+
+// The fonts of `dir` and its subfolders: from fontconfig's cache of each where one is there and
+// current, else from the files themselves; nothing is written, as FcConfigBuildFonts would.
+void add_fonts(FcConfig *config, FcFontSet *fonts, const FcChar8 *dir, int depth) {
+    if (depth > 32)
+        return;
+    FcStrSet *subdirs = FcStrSetCreate();
+    if (!subdirs)
+        return;
+    if (FcCache *cache = FcDirCacheLoad(dir, config, nullptr)) {
+        if (FcFontSet *set = FcCacheCopySet(cache)) {
+            for (int i = 0; i < set->nfont; ++i)
+                if (FcFontSetAdd(fonts, set->fonts[i]))
+                    set->fonts[i] = nullptr;
+            FcFontSetDestroy(set);
+        }
+        for (int i = 0; i < FcCacheNumSubdir(cache); ++i)
+            FcStrSetAdd(subdirs, FcCacheSubdir(cache, i));
+        FcDirCacheUnload(cache);
+    } else if (DIR *entries = ::opendir(reinterpret_cast<const char *>(dir))) {
+        while (const dirent *e = ::readdir(entries)) {
+            if (e->d_name[0] == '.')
+                continue;
+            const std::string path =
+                reinterpret_cast<const char *>(dir) + std::string("/") + e->d_name;
+            const auto *name = reinterpret_cast<const FcChar8 *>(path.c_str());
+            // A folder goes to `subdirs`, a font's faces to `fonts`; not FcFileScan, which
+            // would set up fontconfig's default configuration, caches and all.
+            struct stat st {};
+            if (::stat(path.c_str(), &st) != 0)
+                continue;
+            if (S_ISDIR(st.st_mode)) {
+                FcStrSetAdd(subdirs, name);
+            } else if (S_ISREG(st.st_mode)) {
+                int count = 0;
+                FcFreeTypeQueryAll(name, unsigned(-1), nullptr, &count, fonts);
+            }
+        }
+        ::closedir(entries);
+    }
+    if (FcStrList *list = FcStrListCreate(subdirs)) {
+        while (FcChar8 *sub = FcStrListNext(list))
+            add_fonts(config, fonts, sub, depth + 1);
+        FcStrListDone(list);
+    }
+    FcStrSetDestroy(subdirs);
+}
+
+// The configuration without a word on stderr when its file is missing, and the fonts of its
+// folders (returned in `fonts`) without a cache written.
+FcConfig *config_writing_nothing(FcFontSet *&fonts) {
+    FcConfig *config = FcConfigCreate();
+    fonts = FcFontSetCreate();
+    if (!config || !fonts) {
+        if (config)
+            FcConfigDestroy(config);
+        if (fonts)
+            FcFontSetDestroy(fonts);
+        fonts = nullptr;
+        return nullptr;
+    }
+    FcConfigParseAndLoad(config, nullptr, FcFalse);
+    // The <dir> folders of the configuration, before any build adds their subfolders.
+    if (FcStrList *dirs = FcConfigGetFontDirs(config)) {
+        while (FcChar8 *dir = FcStrListNext(dirs))
+            add_fonts(config, fonts, dir, 0);
+        FcStrListDone(dirs);
+    }
+    return config;
+}
+
 } // namespace
+
+void font_search_writes_nothing() {
+    writes_nothing = true;
+}
 
 FontChoice find_font() {
     if (const char *path = std::getenv("BARPIC_FONT"); path && *path)
@@ -98,7 +180,8 @@ FontChoice find_font() {
     // share, so one search at a time.
     static std::mutex one_search;
     const std::lock_guard lock(one_search);
-    FcConfig *config = FcInitLoadConfigAndFonts();
+    FcFontSet *fonts = nullptr;
+    FcConfig *config = writes_nothing ? config_writing_nothing(fonts) : FcInitLoadConfigAndFonts();
     if (!config)
         throw RunError(Fault::unavailable, "cannot start fontconfig");
     FontChoice search;
@@ -113,12 +196,14 @@ FontChoice find_font() {
     for (const char *family : families) {
         FcPattern *pattern = FcPatternCreate();
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family));
-        if ((found = match(config, pattern, family)))
+        if ((found = match(config, fonts, pattern, family)))
             break;
     }
     if (!found)
-        found = match(config, FcNameParse(reinterpret_cast<const FcChar8 *>("monospace:lang=ja")),
-                      nullptr);
+        found = match(config, fonts,
+                      FcNameParse(reinterpret_cast<const FcChar8 *>("monospace:lang=ja")), nullptr);
+    if (fonts)
+        FcFontSetDestroy(fonts);
     FcConfigDestroy(config);
     if (!found)
         throw RunError(Fault::unavailable,

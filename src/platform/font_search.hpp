@@ -28,4 +28,11 @@ struct FontChoice {
 // gothics, then monospace:lang=ja. Throws RunError (unavailable) when there is no font at all.
 FontChoice find_font();
 
+// From now on the search of this process writes no file and prints nothing of its own: the
+// library's, whose header promises that (fontconfig would write its caches of font folders that
+// have none, into $XDG_CACHE_HOME or /var/cache, and say "Fontconfig error: ..." on stderr when
+// its configuration is missing). It reads the caches that are there and scans the folders that
+// have none itself.
+void font_search_writes_nothing();
+
 } // namespace barpic

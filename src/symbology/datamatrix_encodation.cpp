@@ -7,7 +7,7 @@ namespace barpic {
 
 namespace {
 
-// Codewords of ASCII encodation (ISO/IEC 16022:2006 5.2.3, Table 2).
+// The codewords of ASCII encodation (ISO/IEC 16022) that switch scheme, shift or pad.
 constexpr uint8_t latch_c40 = 230, latch_base256 = 231, fnc1_codeword = 232, upper_shift = 235,
                   latch_x12 = 238, latch_text = 239, latch_edifact = 240, pad = 129,
                   unlatch_codeword = 254;
@@ -31,9 +31,6 @@ constexpr uint8_t latch_to(Scheme m) {
     return m == c40 ? latch_c40 : m == text ? latch_text : m == x12 ? latch_x12 : latch_edifact;
 }
 
-constexpr bool is_byte(int u) {
-    return u >= 0 && u < 256;
-}
 constexpr bool is_digit(int u) {
     return u >= '0' && u <= '9';
 }
@@ -82,7 +79,7 @@ int c40_count(int u, bool text_set) {
     return int(v.size());
 }
 
-// X12 (5.2.7): CR, "*", ">", space, digits and capitals, one value each; -1 for the rest.
+// X12: CR, "*", ">", space, digits and capitals, one value each; -1 for the rest.
 int x12_value(int u) {
     switch (u) {
     case 13:
@@ -101,7 +98,7 @@ int x12_value(int u) {
     return -1;
 }
 
-// EDIFACT (5.2.8): ASCII 32 to 94 as their low six bits.
+// EDIFACT: ASCII 32 to 94 as their low six bits.
 bool edifact_holds(int u) {
     return u >= 32 && u <= 94;
 }
@@ -116,7 +113,7 @@ constexpr int edifact_unlatch_cost(int pending) {
     return ((pending + 1) * 6 + 7) / 8;
 }
 
-// Base 256's length field (5.2.9): one codeword to 249, two from 250.
+// Base 256's length field: one codeword to 249, two from 250.
 constexpr int base256_header(size_t length) {
     return length <= 249 ? 1 : 2;
 }
@@ -264,7 +261,8 @@ Choice best_ending(const Plan &p, int capacity) {
                     consider(Ending::at_end, i, s, c + (room >= 2 ? 1 : 0));
                 else if (m == edifact && pending == 0)
                     consider(Ending::at_end, i, s, c + (room >= 3 ? 1 : 0));
-                // C40 and Text complete a triple of two values with a shift 1 (5.2.5.2 b).
+                // C40 and Text complete a triple of two values with a shift 1, as their end-of-data
+                // rule says.
                 else if ((m == c40 || m == text) && pending == 2)
                     consider(Ending::at_end, i, s, c + 2 + (room - 2 >= 2 ? 1 : 0));
                 // An unlatch group needs three codewords left, or the reader takes its

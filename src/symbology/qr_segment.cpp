@@ -21,7 +21,7 @@ long char_cost(const QrUnit &u, QrMode mode) {
     case QrMode::alphanumeric:
         return u.alnum.empty() ? -1 : 33 * long(u.alnum.size());
     case QrMode::byte:
-        return 48 * long(u.bytes.size());
+        return u.byte_mode ? 48 * long(u.bytes.size()) : -1;
     case QrMode::kanji:
         return u.kanji >= 0 ? 78 : -1;
     }

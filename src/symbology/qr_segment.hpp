@@ -15,6 +15,7 @@ struct QrUnit {
     char digit = 0;          // its digit in numeric mode, 0 when it has none
     std::string alnum;       // its characters in alphanumeric mode, empty when it has none
     std::string bytes;       // its bytes in byte mode (never empty)
+    bool byte_mode = true;   // whether a byte segment may carry it
     int kanji = -1;          // its 13-bit Kanji mode value, -1 when it has none
     char32_t code_point = 0; // what a reader shows for it in Kanji mode
 };

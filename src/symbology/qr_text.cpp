@@ -202,6 +202,10 @@ QrText qr_text(std::string_view data, int eci, bool kanji, bool micro, Findings 
                 u.bytes = {char(e->code >> 8), char(e->code & 0xFF)};
                 if (kanji)
                     u.kanji = qr_kanji_value(e->code);
+                // Without an ECI a reader guesses the character set of each byte segment, and
+                // ZXing takes a short one of Shift_JIS pairs for ISO-8859-1: Kanji mode, whose
+                // characters are Shift_JIS by definition, carries them all.
+                u.byte_mode = eci != -1 || !kanji;
             } else if (eci == 3) {
                 u.bytes = std::string(1, char(cp));
             } else if (eci == 26) {

@@ -106,7 +106,7 @@ constexpr std::array table = {
               no_range,
               {4, 4, 4, 4},
               "gs1qrcode"},
-    // Data Matrix's quiet zone is 1 module (ISO/IEC 16022 5.1.3; GS1 asks for the same). GS1
+    // Data Matrix's quiet zone is 1 module, as ISO/IEC 16022 and GS1 ask. GS1
     // DataMatrix's module: GS1 General Specifications 5.12.3, Table 1 (trade items at the point
     // of sale), X 0.375 to 0.990 mm, target 0.625 mm.
     Symbology{11,

@@ -400,8 +400,11 @@ void parse(BitReader &in, bool micro, int version, QrRead &read) {
                 chars = decoded;
             }
         } else if (mode == 2) {
-            for (unsigned k = 0; k < count; ++k)
-                chars += char(in.take(8));
+            for (unsigned k = 0; k < count; ++k) {
+                const unsigned b = in.take(8);
+                read.guessed_bytes = read.guessed_bytes || (eci == -1 && b >= 0x80);
+                chars += char(b);
+            }
         } else {
             for (unsigned k = 0; k < count; ++k) {
                 const unsigned v = in.take(13);

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "base/module_grid.hpp"
-#include "raster/picture.hpp"
+#include "base/picture.hpp"
 
 #include <string>
 
@@ -24,6 +24,9 @@ struct QrRead {
     // What a reader shows, UTF-8 where the character set is known; GS1: GS between fields.
     std::string text;
     int data_bits = 0; // the bit stream's length before its terminator
+    // A byte segment without an ECI holds bytes beyond ASCII, whose character set a reader
+    // must guess (barpic writes none; other writers' Shift_JIS pairs in byte mode do).
+    bool guessed_bytes = false;
     bool ok() const { return failure.empty(); }
 };
 

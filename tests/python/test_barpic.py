@@ -222,6 +222,41 @@ def test_nothing_is_written(tmp_path):
     assert list(cache.iterdir()) == [] and list(folder.iterdir()) == []
 
 
+def test_fontconfig_writes_no_cache_and_prints_nothing(tmp_path):
+    # A font folder that fontconfig has no cache of, and a cache folder it could write one in:
+    # the library finds the font all the same and leaves both as they were; a configuration that
+    # is missing is no word on stderr, only the status of no font.
+    font = next(Path("/usr/share/fonts").rglob("ipag.ttf"), None)
+    if font is None:
+        pytest.skip("no IPAGothic")
+    fonts, fc_cache, xdg = tmp_path / "fonts", tmp_path / "fc-cache", tmp_path / "xdg"
+    fonts.mkdir()
+    (fonts / "ipag.ttf").write_bytes(font.read_bytes())
+    (tmp_path / "fonts.conf").write_text(
+        f"<?xml version='1.0'?><fontconfig><dir>{fonts}</dir>"
+        f"<cachedir>{fc_cache}</cachedir></fontconfig>")
+    program = ("import sys, barpic\n"
+               "try:\n"
+               "    sys.stdout.buffer.write(barpic.draw('jan', '490123456789'))\n"
+               "except barpic.Error as e:\n"
+               "    sys.stdout.write(str(e.status))\n")
+    drawn = {}
+    for conf in ("fonts.conf", "missing.conf"):
+        env = dict(os.environ, FONTCONFIG_FILE=str(tmp_path / conf), XDG_CACHE_HOME=str(xdg),
+                   BARPIC_CACHE="0", PYTHONPATH=str(PREFIX / "lib/python3/dist-packages"))
+        run = subprocess.run([sys.executable, "-c", program], env=env, capture_output=True)
+        assert (run.returncode, run.stderr) == (0, b"")
+        drawn[conf] = run.stdout
+    assert not fc_cache.exists() and not xdg.exists()
+    assert drawn["missing.conf"] == b"69"
+    # The font it found is the one the command line finds (which may write fontconfig's cache).
+    cli = subprocess.run([BARPIC, "-o", "-", "--format", "bmp", "--code", "jan", "--data",
+                          "490123456789"], capture_output=True,
+                         env=dict(os.environ, FONTCONFIG_FILE=str(tmp_path / "fonts.conf"),
+                                  XDG_CACHE_HOME=str(tmp_path), BARPIC_CACHE="0"))
+    assert drawn["fonts.conf"] == cli.stdout
+
+
 def test_code_types_are_the_command_lines():
     types = barpic.code_types()
     assert [number for number, _, _ in types] == list(range(len(types)))

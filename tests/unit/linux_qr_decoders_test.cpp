@@ -228,10 +228,9 @@ TEST(QrDecoders, JapaneseCharactersReadBackAsThemselves) {
 
 // zint's symbol for the data, read by verify/'s reader: its version and the bits its
 // segmentation took.
-QrRead zint_symbol(const fs::path &dir, const std::string &data, bool micro) {
+QrRead zint_symbol(const fs::path &dir, const std::string &data, bool micro, ModuleGrid &grid) {
     const auto o = test::run_in(
         dir, {"zint", micro ? "--barcode=97" : "--barcode=58", "--secure=2", "--dump", "-d", data});
-    ModuleGrid grid;
     std::vector<std::string> rows;
     std::istringstream lines(o.out);
     std::string line;
@@ -264,8 +263,13 @@ TEST(QrDecoders, NeverMoreBitsNorALargerVersionThanZint) {
     Scratch scratch;
     std::mt19937 rng(7070);
     // Digits, upper case, lower case, kana and kanji: the text both write in Shift_JIS without an
-    // ECI (no backslash or tilde, which barpic writes as UTF-8).
-    int compared = 0, fewer_bits = 0, smaller_version = 0;
+    // ECI (no backslash or tilde, which barpic writes as UTF-8). zint puts Shift_JIS pairs in byte
+    // segments without an ECI where that is shorter, which a reader can only guess at: barpic
+    // keeps them in Kanji mode, and is compared on the others; the guessed ones are read by
+    // ZXing, to count how often the guess goes wrong.
+    int compared = 0, fewer_bits = 0, smaller_version = 0, guessed = 0, guessed_shorter = 0,
+        guessed_smaller = 0;
+    std::vector<std::pair<std::string, std::string>> guessed_files; // file, data
     for (int k = 0; k < rounds(150); ++k) {
         const bool micro = k % 5 == 0;
         std::string data =
@@ -279,18 +283,39 @@ TEST(QrDecoders, NeverMoreBitsNorALargerVersionThanZint) {
         } catch (const RunError &) {
             continue;
         }
-        const QrRead theirs = zint_symbol(scratch.dir, data, micro);
+        ModuleGrid grid;
+        const QrRead theirs = zint_symbol(scratch.dir, data, micro, grid);
         if (!theirs.ok() || theirs.text != data)
             continue; // zint chose a level other than M or a form our reader does not take
+        if (theirs.guessed_bytes) {
+            ++guessed;
+            guessed_shorter += theirs.data_bits < ours.bits;
+            guessed_smaller += theirs.version < ours.version.number;
+            const std::string file = "z" + std::to_string(guessed_files.size()) + ".pgm";
+            write_pgm(grid, micro ? 2 : 4, 2, scratch.dir / file);
+            guessed_files.emplace_back(file, data);
+            continue;
+        }
         EXPECT_LE(ours.bits, theirs.data_bits) << data;
         EXPECT_LE(ours.version.number, theirs.version) << data;
         fewer_bits += ours.bits < theirs.data_bits;
         smaller_version += ours.version.number < theirs.version;
         ++compared;
     }
-    EXPECT_GT(compared, rounds(150) * 2 / 3);
-    std::printf("compared with zint: %d symbols, %d in fewer bits, %d a smaller version\n",
-                compared, fewer_bits, smaller_version);
+    EXPECT_GT(compared, rounds(150) / 2);
+    std::vector<std::string> files;
+    for (const auto &g : guessed_files)
+        files.push_back(g.first);
+    const auto read =
+        files.empty() ? std::map<std::string, std::string>{} : zxing_read(scratch.dir, files);
+    int misread = 0;
+    for (const auto &[file, data] : guessed_files)
+        misread += !read.count(file) || read.at(file) != zxing_escaped(data);
+    std::printf("compared with zint: %d symbols, %d in fewer bits, %d a smaller version; %d more "
+                "where zint's byte segments hold Shift_JIS without an ECI (%d of them shorter "
+                "than barpic's, %d a smaller version, %d read otherwise by ZXing)\n",
+                compared, fewer_bits, smaller_version, guessed, guessed_shorter, guessed_smaller,
+                misread);
 }
 
 } // namespace

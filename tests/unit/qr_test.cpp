@@ -2,7 +2,7 @@
 // a brute force and against bits counted by hand, the options and refusals, and every symbol read
 // back by the reader of verify/, which refuses grids broken on purpose.
 #include "base/run_error.hpp"
-#include "job/bar_job.hpp"
+#include "base/bar_job.hpp"
 #include "qr_cases.hpp"
 #include "symbology/qr.hpp"
 #include "symbology/qr_matrix.hpp"
@@ -75,7 +75,7 @@ int hand_bits(const std::vector<QrUnit> &units, size_t first, size_t count, QrMo
         const QrUnit &u = units[k];
         if ((mode == QrMode::numeric && !u.digit) ||
             (mode == QrMode::alphanumeric && u.alnum.empty()) ||
-            (mode == QrMode::kanji && u.kanji < 0))
+            (mode == QrMode::kanji && u.kanji < 0) || (mode == QrMode::byte && !u.byte_mode))
             return -1;
         chars += mode == QrMode::alphanumeric ? int(u.alnum.size())
                  : mode == QrMode::byte       ? int(u.bytes.size())
@@ -199,9 +199,12 @@ TEST(QrSegmentation, FewestBitsByHandAtTheEdges) {
         // 4 + 10 + 20 + 13 + 11 against 13 + 55), eight inside it everywhere.
         {"AB123456CD", 1, 68},
         {"AB12345678CD", 1, 79},
-        // Kanji among lower case: two kanji in byte mode (32) cost less than a Kanji segment and
-        // the byte segment it breaks (12 + 26 + 12).
-        {"a漢字b", 1, 60},
+        // Kanji among lower case: without an ECI a Shift_JIS pair goes in Kanji mode, never in a
+        // byte segment whose character set a reader would have to guess (20 + 38 + 20).
+        {"a漢字b", 1, 78},
+        // With ECI 20 (the half-width kana; its 12 bits come before the segments) byte mode
+        // carries them: 4 + 8 + 7 × 8.
+        {"a漢字bｱ", 1, 68},
     };
     for (const Case &c : cases) {
         Findings f;
