@@ -415,6 +415,14 @@ TEST(DatamatrixSymbol, SizesShapesAndRefusals) {
                   std::string::npos)
             << e.what();
     }
+    // Data far too long is refused before the encodation is sought, at once.
+    try {
+        dm_encode_symbol(std::string(1 << 20, 'x'), {});
+        FAIL();
+    } catch (const RunError &e) {
+        EXPECT_EQ(std::string(e.what()), "Data Matrix data needs at least 524288 codewords; "
+                                         "144x144 holds 1558 codewords at most");
+    }
     // 3116 digits are the most 144 × 144 holds; one more is refused.
     EXPECT_EQ(dm_encode_symbol(std::string(3116, '5'), {}).size.name(), "144x144");
     EXPECT_THROW(dm_encode_symbol(std::string(3117, '5'), {}), RunError);
