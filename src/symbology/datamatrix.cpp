@@ -195,13 +195,13 @@ DmSymbol dm_encode_symbol(std::string_view data, const DmOptions &options, Findi
                             " data needs " + needs + "; " + largest.name() + " holds " +
                             codewords_text(size_t(largest.data_codewords)) + " at most");
     };
-    // No codeword holds more than two units (a digit pair): data that long fails before the
-    // encodation is sought, whose time grows with the square of the data's length.
+    // No codeword holds more than two units (a digit pair): data many times too long fails
+    // with that bound, before the encodation is sought, whose time grows with the data.
     size_t most = 0;
     for (const auto &s : dm_sizes())
         most = std::max(most, size_t(s.data_codewords));
     const size_t least = content.head.size() + (content.units.size() + 1) / 2;
-    if (least > most)
+    if (least > 8 * most)
         throw too_long("at least " + codewords_text(least));
     const auto encoded = dm_encode(content.head, content.units, capacities);
     if (!encoded)
