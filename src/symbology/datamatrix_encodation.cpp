@@ -113,11 +113,6 @@ constexpr int edifact_unlatch_cost(int pending) {
     return ((pending + 1) * 6 + 7) / 8;
 }
 
-// Base 256's length field: one codeword to 249, two from 250.
-constexpr int base256_header(size_t length) {
-    return length <= 249 ? 1 : 2;
-}
-
 constexpr int unreached = std::numeric_limits<int>::max() / 2;
 
 // How a state was reached: its predecessor and the step between them.
@@ -174,15 +169,31 @@ Plan make_plan(size_t head, std::span<const int> units) {
         p.last_fnc1[i + 1] = units[i] == dm_fnc1 ? int(i) : p.last_fnc1[i];
 
     p.cost[0][0] = int(head);
+    // Base 256's length field is one codeword to 249 bytes, two from 250. The best start of a
+    // run of 250 bytes or more: its length field is two codewords whatever the length, so the start
+    // with the least ASCII cost less its position wins.
+    int far_start = -1;
     for (size_t i = 0; i <= n; ++i) {
         auto &here = p.cost[i];
-        // A Base 256 run from an earlier position ends here, back in ASCII.
-        for (int from = int(i) - 1; from > p.last_fnc1[i]; --from) {
+        // A Base 256 run from an earlier position ends here, back in ASCII: from each of the
+        // last 249 positions, one codeword of length, and from the best start before those.
+        const int first = p.last_fnc1[i] + 1;
+        for (int from = int(i) - 1; from >= first && from > int(i) - 250; --from) {
             const size_t length = i - size_t(from);
             const int c = p.cost[size_t(from)][0];
             if (c < unreached)
-                relax(p, i, 0, c + 1 + base256_header(length) + int(length), size_t(from), 0,
-                      Step::base256);
+                relax(p, i, 0, c + 2 + int(length), size_t(from), 0, Step::base256);
+        }
+        if (const int newest = int(i) - 250; newest >= first) {
+            const auto score = [&](int from) {
+                const int c = p.cost[size_t(from)][0];
+                return c >= unreached ? unreached : c - from;
+            };
+            if (far_start < first || score(newest) < score(far_start))
+                far_start = newest;
+            if (score(far_start) < unreached)
+                relax(p, i, 0, p.cost[size_t(far_start)][0] + 3 + int(i) - far_start,
+                      size_t(far_start), 0, Step::base256);
         }
         // Back to ASCII, then on to another scheme. At the end of the data the unlatch of a
         // part-filled EDIFACT group depends on the capacity, which the endings weigh.
