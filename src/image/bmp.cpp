@@ -1,6 +1,6 @@
 #include "image/bmp.hpp"
 
-#include "image/resolution.hpp"
+#include "base/resolution.hpp"
 
 #include <algorithm>
 #include <cstdint>

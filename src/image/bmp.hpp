@@ -2,7 +2,7 @@
 // BITMAPINFOHEADER, rows bottom-up, 96 dpi unless asked otherwise.
 #pragma once
 
-#include "raster/picture.hpp"
+#include "base/picture.hpp"
 
 #include <cstddef>
 #include <functional>

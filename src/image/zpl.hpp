@@ -2,7 +2,7 @@
 // label's origin down, dot for dot, so that no driver resamples it on the way to the print head.
 #pragma once
 
-#include "raster/picture.hpp"
+#include "base/picture.hpp"
 
 #include <cstdint>
 #include <string>

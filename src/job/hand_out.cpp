@@ -2,6 +2,7 @@
 
 #include "base/geometry.hpp"
 #include "base/run_error.hpp"
+#include "image/bmp.hpp"
 #include "image/svg.hpp"
 #include "image/zpl.hpp"
 #include "job/outputs.hpp"
@@ -159,7 +160,9 @@ void hand_out(const Symbol &symbol, const BarJob &job, const Options &options, S
         const Picture picture = render(symbol, options.scale, services.text, options.bwr);
         read_back(symbol, &picture, job, options, services);
         outputs.finish();
-        services.clipboard.put(picture, options.dpi);
+        services.clipboard.put(services.clipboard.encoding() == Clipboard::Encoding::png
+                                   ? services.png.encode(picture, options.dpi)
+                                   : bmp_bytes(picture, false, options.dpi));
     } else if (options.to_stdout) {
         // The same for standard output.
         const Drawn drawn = draw(symbol, options, services);

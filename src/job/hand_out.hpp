@@ -4,11 +4,11 @@
 
 #include "base/symbol.hpp"
 #include "image/bmp.hpp"
-#include "job/bar_job.hpp"
+#include "base/bar_job.hpp"
 #include "job/outputs.hpp"
 #include "job/run.hpp"
 #include "platform/services.hpp"
-#include "raster/picture.hpp"
+#include "base/picture.hpp"
 
 #include <string>
 #include <string_view>

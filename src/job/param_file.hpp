@@ -1,7 +1,7 @@
 // The parameter file BAR.TXT (read into BarJob) and the data echo file (out_name + ".txt").
 #pragma once
 
-#include "job/bar_job.hpp"
+#include "base/bar_job.hpp"
 
 #include <optional>
 #include <string>

@@ -4,7 +4,7 @@
 
 #include "base/run_error.hpp"
 #include "base/symbol.hpp"
-#include "job/bar_job.hpp"
+#include "base/bar_job.hpp"
 #include "platform/services.hpp"
 
 #include <functional>

@@ -137,7 +137,8 @@ private:
 
 class NoClipboard : public Clipboard {
 public:
-    void put(const Picture &, int) override {
+    Encoding encoding() const override { return Encoding::png; }
+    void put(std::string_view) override {
         throw RunError(Fault::internal, "the library has no clipboard");
     }
 };

@@ -4,12 +4,12 @@
 #include "platform/freetype_text.hpp"
 
 #include "base/chars.hpp"
+#include "base/picture.hpp"
 #include "base/run_error.hpp"
 #include "platform/cp932.hpp"
 #include "platform/font_search.hpp"
 #include "platform/freetype_glyphs.hpp"
 #include "platform/text_cache.hpp"
-#include "raster/picture.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -44,7 +44,8 @@ struct SizeGlyphs {
 
 class FreetypeText : public TextRenderer {
 public:
-    explicit FreetypeText(FontWork *work) : work_(work ? *work : own_work_) {}
+    FreetypeText(FontWork *work, int64_t (*now_ns)())
+        : work_(work ? *work : own_work_), now_ns_(now_ns) {}
 
     std::string characters(std::string_view text) override {
         std::string out;
@@ -78,7 +79,7 @@ public:
         if (!folder_)
             return true;
         bool saved = true;
-        const int64_t now = clock_now_ns();
+        const int64_t now = now_ns_();
         for (auto &[pixel_size, size] : sizes_) {
             // A size past what a cache may hold would be written only to be refused.
             if (size.basis != SizeGlyphs::Basis::drawn || !size.unsaved || !size.cacheable ||
@@ -193,16 +194,17 @@ private:
     std::map<int, SizeGlyphs> sizes_;
     std::optional<FontChoice> choice_;
     FreetypeGlyphs glyphs_;
+    int64_t (*now_ns_)(); // the clock that tells whether sources have settled
 };
 
 } // namespace
 
-std::unique_ptr<TextRenderer> make_freetype_text(FontWork *work) {
-    return std::make_unique<FreetypeText>(work);
+std::unique_ptr<TextRenderer> make_freetype_text(FontWork *work, int64_t (*now_ns)()) {
+    return std::make_unique<FreetypeText>(work, now_ns);
 }
 
 std::unique_ptr<TextRenderer> make_system_text() {
-    return make_freetype_text(nullptr);
+    return make_freetype_text(nullptr, clock_now_ns);
 }
 
 } // namespace barpic

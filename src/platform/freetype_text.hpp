@@ -4,6 +4,8 @@
 
 #include "platform/services.hpp"
 
+#include <cstdint>
+
 namespace barpic {
 
 struct FontWork {
@@ -13,7 +15,9 @@ struct FontWork {
 };
 
 // The renderer that make_system_text() makes, counting into `work` when it is not null. Its
-// save() writes the text cache.
-std::unique_ptr<TextRenderer> make_freetype_text(FontWork *work);
+// save() writes the text cache once the sources have settled by `now_ns`, the time in
+// nanoseconds of the clock that file stamps are in (clock_now_ns; tests move it on instead of
+// waiting).
+std::unique_ptr<TextRenderer> make_freetype_text(FontWork *work, int64_t (*now_ns)());
 
 } // namespace barpic

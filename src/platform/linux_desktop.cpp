@@ -2,7 +2,7 @@
 // (Wayland) or xclip (X11), which keep serving it after barpic has ended, each given a few
 // seconds to take it; messages on stderr.
 #include "base/run_error.hpp"
-#include "image/png.hpp"
+#include "platform/linux_clipboard.hpp"
 #include "platform/posix_io.hpp"
 #include "platform/services.hpp"
 
@@ -31,11 +31,6 @@ struct Tool {
     const char *package;
     const char *display_variable;
 };
-
-// How long a clipboard tool may take to read the picture and take the clipboard. It needs
-// milliseconds when its display answers; one that accepts the connection and then stays silent
-// would hold barpic for ever.
-constexpr int answer_seconds = 5;
 
 using Clock = std::chrono::steady_clock;
 
@@ -112,7 +107,20 @@ private:
 
 // Starts the tool with the PNG on its standard input and waits, for a bounded time, for it to
 // take the clipboard. Returns what went wrong, or "" when the tool has the picture.
-std::string hand_to(const Tool &tool, const std::string &png) {
+// "5 seconds", "0.2 seconds": a wait as a message names it.
+std::string seconds_text(std::chrono::milliseconds wait) {
+    const long long ms = wait.count();
+    std::string out = std::to_string(ms / 1000);
+    if (ms % 1000 != 0) {
+        std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+        while (fraction.back() == '0')
+            fraction.pop_back();
+        out += "." + fraction;
+    }
+    return out + (ms == 1000 ? " second" : " seconds");
+}
+
+std::string hand_to(const Tool &tool, std::string_view png, std::chrono::milliseconds answer) {
     const std::string name = tool.argv[0];
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0)
@@ -192,7 +200,7 @@ std::string hand_to(const Tool &tool, const std::string &png) {
         return "cannot start " + name + ": " + std::strerror(err) + " (install the " +
                tool.package + " package)";
     }
-    const auto deadline = Clock::now() + std::chrono::seconds(answer_seconds);
+    const auto deadline = Clock::now() + answer;
     // A tool that dies early must not kill barpic with SIGPIPE.
     auto old_pipe = std::signal(SIGPIPE, SIG_IGN);
     ::fcntl(pipe_fds[1], F_SETFL, O_NONBLOCK);
@@ -205,9 +213,8 @@ std::string hand_to(const Tool &tool, const std::string &png) {
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
         const char *display = std::getenv(tool.display_variable);
-        return name + " did not take the picture within " + std::to_string(answer_seconds) +
-               " seconds (" + tool.display_variable + "=" + (display ? display : "") +
-               "); it was ended";
+        return name + " did not take the picture within " + seconds_text(answer) + " (" +
+               tool.display_variable + "=" + (display ? display : "") + "); it was ended";
     }
     if (!written || !WIFEXITED(*wstatus) || WEXITSTATUS(*wstatus) != 0)
         return name + " could not put the picture on the clipboard" +
@@ -218,7 +225,9 @@ std::string hand_to(const Tool &tool, const std::string &png) {
 
 class LinuxClipboard : public Clipboard {
 public:
-    void put(const Picture &picture, int dpi) override {
+    explicit LinuxClipboard(std::chrono::milliseconds answer) : answer_(answer) {}
+    Encoding encoding() const override { return Encoding::png; }
+    void put(std::string_view png) override {
         // Wayland first; a desktop that has both also serves X11 programs through xclip.
         std::vector<Tool> tools;
         if (const char *w = std::getenv("WAYLAND_DISPLAY"); w && *w)
@@ -232,16 +241,18 @@ public:
             throw RunError(Fault::unavailable,
                            "no clipboard: neither WAYLAND_DISPLAY nor DISPLAY is set (a desktop "
                            "session with wl-clipboard or xclip installed is needed)");
-        const std::string png = png_bytes(picture, dpi);
         std::string failures;
         for (const Tool &tool : tools) {
-            const std::string failure = hand_to(tool, png);
+            const std::string failure = hand_to(tool, png, answer_);
             if (failure.empty())
                 return;
             failures += (failures.empty() ? "" : "; ") + failure;
         }
         throw RunError(Fault::unavailable, failures);
     }
+
+private:
+    std::chrono::milliseconds answer_;
 };
 
 class StderrMessageBox : public MessageBox {
@@ -255,8 +266,12 @@ private:
 
 } // namespace
 
+std::unique_ptr<Clipboard> make_linux_clipboard(std::chrono::milliseconds answer) {
+    return std::make_unique<LinuxClipboard>(answer);
+}
+
 std::unique_ptr<Clipboard> make_system_clipboard() {
-    return std::make_unique<LinuxClipboard>();
+    return make_linux_clipboard(clipboard_answer);
 }
 
 std::unique_ptr<MessageBox> make_system_message_box(std::ostream &err) {

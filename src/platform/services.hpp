@@ -2,7 +2,8 @@
 // tests and other platforms put their own in place.
 #pragma once
 
-#include "base/text_metrics.hpp"
+#include "base/picture.hpp"
+#include "base/text_renderer.hpp"
 
 #include <cstddef>
 #include <memory>
@@ -11,8 +12,6 @@
 #include <string_view>
 
 namespace barpic {
-
-class Picture;
 
 class FileOps {
 public:
@@ -75,29 +74,17 @@ public:
     virtual void hold_signals(bool hold) noexcept = 0;
 };
 
-// Measures and draws the human-readable line's glyphs. The font is looked up on the first call
-// for text that is not empty, so a run without a text line does no font work.
-class TextRenderer : public TextMetrics {
-public:
-    // Paints the glyphs of `text` (UTF-8, or Shift_JIS when not valid UTF-8) in black into the
-    // picture at `pixel_size` pixels a character (13 for 9.75 points at 96 dpi), the top-left
-    // corner of the first character cell at (x, y). Pixels outside the picture are dropped.
-    virtual void draw(Picture &picture, int x, int y, std::string_view text, int pixel_size) = 0;
-    // The characters that print draws for `text`, in UTF-8: decoded as print decodes them, a
-    // byte that is no character shown as print shows it. Does no font work.
-    virtual std::string characters(std::string_view text) = 0;
-    // Keeps what the run learned of the font (its choice and the glyphs drawn) for later runs,
-    // where the platform keeps any. False when some of it could not be kept, which costs a
-    // later run time only: no picture and no status depends on it.
-    virtual bool save() noexcept { return true; }
-};
-
 class Clipboard {
 public:
     virtual ~Clipboard() = default;
-    // Clears the clipboard and puts the picture on it as a bitmap that states `dpi`, as the
-    // picture file does. Throws RunError.
-    virtual void put(const Picture &picture, int dpi) = 0;
+    // How the clipboard takes a picture: as a PNG (image/png on Linux desktops) or a DIB (a BMP
+    // without its file header, Windows' CF_DIB). The job encodes it, so that the clipboard
+    // needs no picture encoder of its own.
+    enum class Encoding { png, dib };
+    virtual Encoding encoding() const = 0;
+    // Clears the clipboard and puts the picture on it: `bytes` encoded as encoding() says,
+    // stating the dpi that the picture file states. Throws RunError.
+    virtual void put(std::string_view bytes) = 0;
 };
 
 class MessageBox {

@@ -3,7 +3,7 @@
 // checksum at the end catches damage that still parses.
 #include "platform/text_cache.hpp"
 
-#include "raster/picture.hpp"
+#include "base/picture.hpp"
 
 #include <algorithm>
 

@@ -2,7 +2,6 @@
 // offers it as CF_BITMAP too), and the message box, whose message also goes to stderr for a
 // calling program that reads it, and only there where no one could see the box.
 #include "base/run_error.hpp"
-#include "image/bmp.hpp"
 #include "platform/services.hpp"
 #include "platform/win32_strings.hpp"
 
@@ -43,8 +42,8 @@ private:
 
 class Win32Clipboard : public Clipboard {
 public:
-    void put(const Picture &picture, int dpi) override {
-        const std::string dib = bmp_bytes(picture, false, dpi);
+    Encoding encoding() const override { return Encoding::dib; }
+    void put(std::string_view dib) override {
         HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, dib.size());
         if (!memory)
             throw std::bad_alloc();

@@ -1,8 +1,8 @@
 // PNG on Windows: the Windows Imaging Component, the encoder that comes with the system (Wine
 // has it too), so that barpic.exe carries no image library of its own.
+#include "base/picture.hpp"
 #include "base/run_error.hpp"
 #include "platform/services.hpp"
-#include "raster/picture.hpp"
 
 #include <windows.h>
 

@@ -1,11 +1,11 @@
 #include "platform/win32_text.hpp"
 
 #include "base/chars.hpp"
+#include "base/picture.hpp"
 #include "base/run_error.hpp"
 #include "platform/cp932.hpp"
 #include "platform/services.hpp"
 #include "platform/win32_strings.hpp"
-#include "raster/picture.hpp"
 
 #include <windows.h>
 

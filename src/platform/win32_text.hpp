@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/services.hpp"
-#include "raster/picture.hpp"
+#include "base/picture.hpp"
 
 #include <map>
 #include <memory>

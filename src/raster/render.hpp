@@ -2,9 +2,9 @@
 // elements and the text line's glyphs drawn anew at the scaled size.
 #pragma once
 
+#include "base/picture.hpp"
 #include "base/symbol.hpp"
-#include "platform/services.hpp"
-#include "raster/picture.hpp"
+#include "base/text_renderer.hpp"
 
 #include <string_view>
 #include <utility>

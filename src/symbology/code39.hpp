@@ -1,7 +1,7 @@
 // Code 39 with the optional modulus-43 check character (ISO/IEC 16388).
 #pragma once
 
-#include "job/bar_job.hpp"
+#include "base/bar_job.hpp"
 #include "symbology/encoding.hpp"
 
 #include <array>

@@ -2,7 +2,7 @@
 // findings for characters that are no digits.
 #pragma once
 
-#include "job/bar_job.hpp"
+#include "base/bar_job.hpp"
 #include "symbology/findings.hpp"
 
 #include <string>

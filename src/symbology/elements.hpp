@@ -6,7 +6,7 @@
 #include "base/modules.hpp"
 #include "base/symbol.hpp"
 #include "base/text_metrics.hpp"
-#include "job/bar_job.hpp"
+#include "base/bar_job.hpp"
 
 #include <string>
 #include <string_view>

@@ -2,7 +2,7 @@
 // --strict before anything is drawn or written.
 #pragma once
 
-#include "job/bar_job.hpp"
+#include "base/bar_job.hpp"
 
 #include <string>
 #include <string_view>

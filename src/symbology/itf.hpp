@@ -1,7 +1,7 @@
 // ITF (Interleaved 2 of 5) with the optional modulus-10 check digit (ISO/IEC 16390).
 #pragma once
 
-#include "job/bar_job.hpp"
+#include "base/bar_job.hpp"
 #include "symbology/encoding.hpp"
 
 #include <array>

@@ -1,7 +1,7 @@
 // JAN (EAN-13 and EAN-8) with the optional modulus-10 check digit (ISO/IEC 15420).
 #pragma once
 
-#include "job/bar_job.hpp"
+#include "base/bar_job.hpp"
 #include "symbology/elements.hpp"
 #include "symbology/encoding.hpp"
 #include "symbology/jan_layout.hpp"

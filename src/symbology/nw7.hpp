@@ -1,7 +1,7 @@
 // NW-7 (Codabar) with the optional modulus-16 check character (JIS X 0506).
 #pragma once
 
-#include "job/bar_job.hpp"
+#include "base/bar_job.hpp"
 #include "symbology/encoding.hpp"
 
 #include <array>

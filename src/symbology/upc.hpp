@@ -2,7 +2,7 @@
 // Specifications 5.2), drawn with JAN's number sets and guards.
 #pragma once
 
-#include "job/bar_job.hpp"
+#include "base/bar_job.hpp"
 #include "symbology/encoding.hpp"
 
 #include <string>

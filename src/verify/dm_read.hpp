@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/module_grid.hpp"
-#include "raster/picture.hpp"
+#include "base/picture.hpp"
 
 #include <optional>
 #include <string>

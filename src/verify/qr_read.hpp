@@ -7,7 +7,7 @@
 #pragma once
 
 #include "base/module_grid.hpp"
-#include "raster/picture.hpp"
+#include "base/picture.hpp"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 
 #include "base/read_as.hpp"
 #include "base/symbol.hpp"
-#include "raster/picture.hpp"
+#include "base/picture.hpp"
 
 #include <span>
 #include <string>

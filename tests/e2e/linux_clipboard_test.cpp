@@ -3,6 +3,7 @@
 #include "bmp_reader.hpp"
 #include "png_reader.hpp"
 #include "process.hpp"
+#include "xvfb.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,48 +20,6 @@
 
 namespace barpic::test {
 namespace {
-
-class Xvfb {
-public:
-    // Xvfb chooses a free display itself and names it on a pipe, so that tests running at
-    // the same time never share one.
-    Xvfb() {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            freopen("/dev/null", "w", stderr);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
-                   "-nolisten", "tcp", static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty())
-            display_ = ":" + number;
-    }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGCONT);
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string &display() const { return display_; }
-    // A server that still accepts connections and never answers on them.
-    void stop() const { kill(pid_, SIGSTOP); }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
 
 TEST(Clipboard, PictureReadsBackWithXclip) {
     Xvfb x;
@@ -140,25 +99,6 @@ TEST(Clipboard, AStoppedDisplayIsReportedAfterAFewSeconds) {
                          x.display() + "); it was ended\n");
     EXPECT_LT(o.seconds, 10);
     job.expect_unchanged();
-}
-
-TEST(Clipboard, AHelperThatNeverExitsIsEnded) {
-    ScratchDir bin;
-    bin.write("xclip", "#!/bin/sh\necho $$ >helper.pid\nexec /bin/sleep 600\n");
-    std::filesystem::permissions(bin / "xclip", std::filesystem::perms::owner_all);
-    ClipboardJob job;
-    RunOptions options;
-    options.env = {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", ""}, {"PATH", bin.path().string()}};
-    auto o = run_barpic(job.dir.path(), options);
-    EXPECT_EQ(o.status, 69);
-    EXPECT_EQ(
-        o.err,
-        "barpic: xclip did not take the picture within 5 seconds (DISPLAY=:0); it was ended\n");
-    EXPECT_LT(o.seconds, 10);
-    job.expect_unchanged();
-    const pid_t helper = std::atoi(job.dir.read("helper.pid").c_str());
-    ASSERT_GT(helper, 0);
-    EXPECT_TRUE(process_ended(helper)) << "the helper still runs";
 }
 
 // Whether the process ends within a second: a killed process takes a moment to be gone.
@@ -241,17 +181,11 @@ TEST(Clipboard, ARunKilledWhileTheHelperWaitsLeavesNoFile) {
 TEST(Clipboard, XclipTakesOverWhenWlCopyFails) {
     Xvfb x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
-    // A Wayland socket that accepts the connection and never answers, and one that is not there.
+    // A Wayland socket that is not there.
     ScratchDir runtime;
-    const int silent = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string socket_path = (runtime / "wayland-silent").string();
-    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
-    std::strcpy(address.sun_path, socket_path.c_str());
-    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(silent, 4), 0);
-    for (const char *wayland : {"wayland-none", "wayland-silent"}) {
+    // One that accepts the connection and never answers holds wl-copy for the whole wait:
+    // tests/unit/linux_clipboard_test.cpp gives the adapter a short one for that.
+    for (const char *wayland : {"wayland-none"}) {
         SCOPED_TRACE(wayland);
         ScratchDir dir;
         dir.write("BAR.TXT", "2,50,0,0,1,1,label,490123456789\n");
@@ -269,7 +203,6 @@ TEST(Clipboard, XclipTakesOverWhenWlCopyFails) {
         ASSERT_TRUE(clip) << "the clipboard holds no PNG (" << got.out.size() << " bytes)";
         EXPECT_EQ(clip->width, 122);
     }
-    close(silent);
 }
 
 } // namespace

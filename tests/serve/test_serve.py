@@ -43,9 +43,16 @@ class Server:
         return r, body
 
     def answers(self):
-        """A normal request, answered: the server is still serving others."""
+        """A normal request, answered: the server is still serving others. How long it took
+        goes to $BARPIC_SERVE_TIMES when that names a file (a measurement, not a check)."""
+        began = time.monotonic()
         r, body = self.get("/v1/jan.png?data=490123456789")
+        took = time.monotonic() - began
         assert r.status == 200 and body.startswith(b"\x89PNG")
+        if os.environ.get("BARPIC_SERVE_TIMES"):
+            case = os.environ.get("PYTEST_CURRENT_TEST", "?").split(" ")[0]
+            with open(os.environ["BARPIC_SERVE_TIMES"], "a") as out:
+                out.write(f"{took * 1e3:8.2f} ms  {case}\n")
 
     def stop(self):
         self.proc.send_signal(signal.SIGTERM)

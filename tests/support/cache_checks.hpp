@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/text_cache.hpp"
-#include "raster/picture.hpp"
+#include "base/picture.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -4,7 +4,7 @@
 
 #include "base/module_grid.hpp"
 #include "bmp_reader.hpp"
-#include "raster/picture.hpp"
+#include "base/picture.hpp"
 
 namespace barpic::test {
 

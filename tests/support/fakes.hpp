@@ -3,9 +3,9 @@
 #pragma once
 
 #include "base/chars.hpp"
+#include "base/picture.hpp"
 #include "base/run_error.hpp"
 #include "platform/services.hpp"
-#include "raster/picture.hpp"
 
 #include <map>
 #include <sstream>
@@ -134,17 +134,35 @@ inline int print_text(TextRenderer &text, Picture &picture, int x, int y, std::s
     return advance;
 }
 
+// Takes the picture as a DIB, as Windows' clipboard does, and reads it back: the pictures put
+// and the resolution each stated.
 class FakeClipboard : public Clipboard {
 public:
     std::vector<Picture> pictures;
     std::vector<int> dpis; // the resolution each picture was put with
     bool available = true; // false: no clipboard, as on a machine without a desktop
-    void put(const Picture &picture, int dpi) override {
+    Encoding encoding() const override { return Encoding::dib; }
+    void put(std::string_view dib) override {
         if (!available)
             throw RunError(Fault::unavailable, "no clipboard: neither WAYLAND_DISPLAY nor DISPLAY "
                                                "is set");
-        pictures.push_back(picture);
-        dpis.push_back(dpi);
+        auto u32 = [&](size_t at) {
+            return uint32_t(uint8_t(dib[at])) | uint32_t(uint8_t(dib[at + 1])) << 8 |
+                   uint32_t(uint8_t(dib[at + 2])) << 16 | uint32_t(uint8_t(dib[at + 3])) << 24;
+        };
+        // BITMAPINFOHEADER, two palette entries (black at 0), then the rows bottom-up.
+        const int width = int(u32(4));
+        const int height = int(u32(8));
+        const size_t row_size = (size_t(width) + 31) / 32 * 4;
+        Picture picture(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const size_t at = 48 + size_t(height - 1 - y) * row_size + size_t(x >> 3);
+                picture.set(x, y, (uint8_t(dib[at]) & (0x80 >> (x & 7))) == 0);
+            }
+        pictures.push_back(std::move(picture));
+        // Pixels a metre back to dots an inch: 3780 is 96.
+        dpis.push_back(int((u32(24) * 254 + 5000) / 10000));
     }
 };
 

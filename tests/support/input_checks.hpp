@@ -8,7 +8,7 @@
 #include "fakes.hpp"
 #include "job/param_file.hpp"
 #include "job/run.hpp"
-#include "raster/picture.hpp"
+#include "base/picture.hpp"
 
 #include <algorithm>
 #include <functional>

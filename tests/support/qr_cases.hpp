@@ -4,7 +4,7 @@
 
 #include "base/chars.hpp"
 #include "base/module_grid.hpp"
-#include "raster/picture.hpp"
+#include "base/picture.hpp"
 
 #include <random>
 #include <string>

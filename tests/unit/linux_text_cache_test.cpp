@@ -1,9 +1,9 @@
 // The text cache: its file format against damage, its checks against change, its file against
 // concurrent writers, and the renderer's use of it, which must never change a pixel.
+#include "base/picture.hpp"
 #include "cache_checks.hpp"
 #include "platform/freetype_text.hpp"
 #include "platform/text_cache.hpp"
-#include "raster/picture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -628,7 +628,7 @@ protected:
     static Drawn draw(const std::string &text, int pixel_size = 13, Save save = Save::at_the_end) {
         Drawn d;
         {
-            auto renderer = make_freetype_text(&d.work);
+            auto renderer = make_freetype_text(&d.work, now_ns);
             d.advance = renderer->advance(text, pixel_size);
             Picture canvas(3 + d.advance + 4, 2 + 2 * pixel_size);
             renderer->draw(canvas, 3, 2, text, pixel_size);
@@ -648,10 +648,12 @@ protected:
         off.set("BARPIC_CACHE", "0");
         return draw(text, pixel_size);
     }
-    // Sources made by a test need the settle time before a cache may be written from them.
-    static void wait_until_settled() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-    }
+    // Sources made by a test need the settle time before a cache may be written from them:
+    // the renderers' clock is moved past it instead of waiting.
+    static void wait_until_settled() { clock_ahead_ns = 2'100'000'000; }
+    static inline int64_t clock_ahead_ns = 0;
+    static int64_t now_ns() { return clock_now_ns() + clock_ahead_ns; }
+    void TearDown() override { clock_ahead_ns = 0; }
 
     Scratch scratch_;
     Env env_;
@@ -823,7 +825,7 @@ TEST_F(CachedText, OnlyTheSaveWritesTheCache) {
     EXPECT_TRUE(warm.saved) << "nothing new to save";
 
     // A renderer saved twice writes once: the second save finds nothing unsaved.
-    auto renderer = make_freetype_text(nullptr);
+    auto renderer = make_freetype_text(nullptr, clock_now_ns);
     renderer->advance("new: XYZ", 13);
     ASSERT_TRUE(renderer->save());
     const auto stamp = stamp_file(cache_file());

@@ -449,7 +449,8 @@ TEST_F(WriteFailure, TemporaryFilesOfALiveRunStayThoseOfAGoneRunGo) {
 // while it waits.
 class KilledWhileHandingOut : public Clipboard, public FakeStreams {
 public:
-    void put(const Picture &, int) override { ::raise(SIGKILL); }
+    Encoding encoding() const override { return Encoding::png; }
+    void put(std::string_view) override { ::raise(SIGKILL); }
     void write_output(const void *, size_t) override { ::raise(SIGKILL); }
 };
 

@@ -2,7 +2,7 @@
 // component's decoder: on any Windows, whatever bytes its encoder chooses, the pixels, the
 // 1-bit format and the resolution must be the picture's.
 #include "platform/services.hpp"
-#include "raster/picture.hpp"
+#include "base/picture.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "job/bar_job.hpp"
+#include "base/bar_job.hpp"
 
 #include "base/chars.hpp"
 #include "base/run_error.hpp"

@@ -1,4 +1,4 @@
-#include "raster/picture.hpp"
+#include "base/picture.hpp"
 
 #include <algorithm>
 #include <cstring>
