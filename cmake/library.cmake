@@ -65,6 +65,19 @@ if(NOT WIN32)
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
   install(TARGETS barpic_static ARCHIVE DESTINATION ${BARPIC_LIBDIR}
     COMPONENT development)
+  # Without its debugging information, as Debian's dh_strip leaves a static library (the same
+  # options: --strip-debug keeps the symbols that linking needs, the compiler's .comment and
+  # .note go): for the package and for `cmake --install --strip`.
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP OR CMAKE_INSTALL_COMPONENT STREQUAL \"development\")
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --remove-section=.comment
+        --remove-section=.note --enable-deterministic-archives
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${BARPIC_LIBDIR}/libbarpic.a\"
+        RESULT_VARIABLE stripped)
+      if(NOT stripped EQUAL 0)
+        message(FATAL_ERROR \"strip --strip-debug libbarpic.a failed\")
+      endif()
+    endif()" COMPONENT development)
   install(FILES include/barpic.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
   install(EXPORT barpic-targets NAMESPACE barpic::
     DESTINATION ${BARPIC_LIBDIR}/cmake/barpic COMPONENT development)
@@ -84,6 +97,7 @@ if(NOT WIN32)
     set(CMAKE_INSTALL_LIBDIR \"${BARPIC_LIBDIR}\")
     set(CMAKE_INSTALL_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
     set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+    set(BARPIC_HOMEPAGE \"${BARPIC_HOMEPAGE}\")
     configure_file(\"${pc_template}\" \"${pc_out}\" @ONLY)
     file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${BARPIC_LIBDIR}/pkgconfig\"
       TYPE FILE PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ FILES \"${pc_out}\")"

@@ -2,20 +2,19 @@
 # on Linux (`cpack -G DEB`), a zip on Windows (`cpack -G ZIP`).
 include(GNUInstallDirs)
 
-set(BARPIC_MAINTAINER "The barpic developers <barpic@example.org>"
-  CACHE STRING "Maintainer field of the Debian package")
+# The project's maintainers, as its history names them.
+set(BARPIC_MAINTAINER "barpic maintainers <maintainers@users.noreply.c-seed-5652c4bc.example>"
+  CACHE STRING "Maintainer field of the Debian packages")
 
 set(CPACK_PACKAGE_NAME barpic)
 set(CPACK_PACKAGE_VENDOR "The barpic developers")
 set(CPACK_PACKAGE_CONTACT "${BARPIC_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "barcode picture generator driven by a parameter file")
-set(CPACK_PACKAGE_DESCRIPTION "\
-barpic reads the parameter file BAR.TXT in the current folder (or a named file,
-or one job a line in batch mode) and draws the barcode it describes: Code 39,
-NW-7 (Codabar), JAN (EAN-13 and EAN-8) or ITF, with an optional human-readable
-line, as a 1-bit BMP, PNG or SVG picture or on the clipboard. Other programs
-drive it by writing the parameter file and reading the picture. Every job is
-all or nothing.")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${BARPIC_HOMEPAGE}")
+# No CPACK_PACKAGE_DESCRIPTION_SUMMARY: CPack would put that one synopsis before every package's
+# description. Each package's description below starts with its own.
+set(CPACK_PACKAGE_DESCRIPTION "barpic draws barcode pictures: Code 39, NW-7 (Codabar), JAN (EAN-13 and EAN-8),
+ITF, Code 128, GS1-128, ITF-14, the convenience-store payment symbol, QR Code,
+Micro QR and GS1 QR Code, as 1-bit BMP, PNG, SVG or ZPL.")
 set(CPACK_STRIP_FILES ON)
 # Directories the packages create are 0755 whatever the umask of the one who builds them.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
@@ -31,7 +30,16 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "barpic-${PROJECT_VERSION}-win64")
 else()
-  install(TARGETS barpic RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT barpic)
+  if(BARPIC_STATIC)
+    # The static barpic for a plain install and the release tarball; the Debian package's is
+    # the one linked with the system's libraries (barpic_dynamic), which cpack installs by
+    # component.
+    install(TARGETS barpic RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT static)
+    install(TARGETS barpic_dynamic RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT barpic
+      EXCLUDE_FROM_ALL)
+  else()
+    install(TARGETS barpic RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT barpic)
+  endif()
 
   include(cmake/man_page.cmake)
   barpic_install_man_page(barpic 1 barpic)
@@ -59,9 +67,10 @@ else()
   install(FILES systemd/barpic.service DESTINATION lib/systemd/system COMPONENT barpic)
   install(FILES docs/openapi.yaml DESTINATION ${CMAKE_INSTALL_DATADIR}/barpic COMPONENT barpic)
   if(BARPIC_STATIC)
-    # The licence notices of the libraries that the static barpic holds (static_notices.cmake).
+    # The licence notices of the libraries that the static barpic holds (static_notices.cmake):
+    # with it, in the plain install and the release tarball.
     install(FILES ${BARPIC_THIRD_PARTY_NOTICES} DESTINATION ${CMAKE_INSTALL_DOCDIR}
-      COMPONENT barpic)
+      COMPONENT static)
   endif()
 
   # What only the Debian package holds: the machine-readable copyright file, made from LICENSE so
@@ -77,14 +86,10 @@ else()
   string(REGEX REPLACE "\n\n" "\n.\n" licence_body "${CMAKE_MATCH_2}")
   string(REPLACE "\n" "\n " BARPIC_LICENCE_BODY " ${licence_body}")
   set(debian_doc ${CMAKE_CURRENT_BINARY_DIR}/debian)
-  # The static barpic holds the code of other libraries: a paragraph for each of them follows
-  # barpic's own (static_notices.cmake).
-  if(BARPIC_STATIC)
-    set(BARPIC_COPYRIGHT_COMMENT "/usr/bin/barpic is linked statically: it holds the code of the\n libraries of the paragraphs after the first, under their licences.")
-  else()
-    set(BARPIC_COPYRIGHT_COMMENT "barpic is linked with the system's shared libraries.")
-    set(BARPIC_EMBEDDED_COPYRIGHT "")
-  endif()
+  # The package's barpic is linked with the system's libraries, whatever the plain install's is:
+  # it holds barpic's code alone.
+  set(BARPIC_COPYRIGHT_COMMENT "barpic is linked with the system's shared libraries.")
+  set(BARPIC_EMBEDDED_COPYRIGHT "")
   configure_file(cmake/debian-copyright.in ${debian_doc}/copyright @ONLY)
   # The library's packages hold barpic's own code only.
   set(BARPIC_COPYRIGHT_COMMENT "libbarpic is linked with the system's shared libraries.")
@@ -119,13 +124,6 @@ else()
       DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component}
       EXCLUDE_FROM_ALL)
   endforeach()
-  install(FILES cmake/debian-lintian-overrides-libbarpic0
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME libbarpic0 COMPONENT library
-    EXCLUDE_FROM_ALL)
-  if(BARPIC_STATIC)
-    install(FILES cmake/debian-lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-      RENAME barpic COMPONENT barpic EXCLUDE_FROM_ALL)
-  endif()
 
   # lintian 2.116 on this package: no error, no warning. The informational tags it shows are
   # kept for the reasons below; the package test fails on any other (tests/package/check-deb).
@@ -143,15 +141,14 @@ else()
   #   the static barpic holds (glibc's and FreeType's tables), not barpic's text; "lon" in the
   #   shared build and in libbarpic is four bytes of machine code that read as text.
   # - no-symbols-control-file: libbarpic0 has a shlibs file, made by CPack; a symbols file
-  #   would list the functions of barpic.h, which have kept their signatures since 0.2.0.
-  # - unstripped-static-library: libbarpic.a keeps its debugging information for the programs
-  #   that link it and are debugged; CPack's strip leaves static libraries as they are.
+  #   would list the functions of barpic.h, which have kept their signatures since 0.2.0
+  #   (README, "Using the library": the SONAME policy).
   # - package-supports-alternative-init-but-no-init.d-script: barpic.service, the unit of
   #   `barpic serve`, is there to be enabled by who wants the server; an init.d script would be
   #   a second way to start it, for init systems that Debian's default is not.
-  # The static barpic (BARPIC_STATIC, the default) is an error here, statically-linked-binary
-  # and embedded-library, since Debian wants shared libraries in packages: the package keeps it
-  # for its start-up time and says so in its lintian overrides (cmake/debian-lintian-overrides).
+  # The package's barpic is linked with the system's shared libraries (barpic_dynamic when the
+  # plain install's is static), so lintian has no statically-linked-binary or embedded-library
+  # to report, and the package overrides nothing.
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # barpic_VERSION_ARCH.deb
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BARPIC_MAINTAINER}")
@@ -175,31 +172,51 @@ else()
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
   set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/triggers)
+  # The trigger does ldconfig's work: CPack's postinst and postrm that call it are taken out.
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian-without-ldconfig-calls.cmake)
   set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libbarpic-dev)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libbarpic0 (= ${PROJECT_VERSION})")
+  # What barpic.pc's Requires.private names (freetype2, fontconfig, libpng), without which
+  # `pkg-config --cflags --libs barpic` fails, and the static library cannot link.
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
+    "libbarpic0 (= ${PROJECT_VERSION}), libfreetype-dev, libfontconfig-dev, libpng-dev")
   set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-barpic)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "libbarpic0 (= ${PROJECT_VERSION}), python3:any")
-  set(CPACK_DEBIAN_LIBRARY_DESCRIPTION "libbarpic draws the barcodes that barpic draws (Code 39, NW-7, JAN, ITF and
-more) into memory as BMP, PNG or SVG bytes, from the options of barpic's
-command line, with its statuses and diagnostics, for programs that would
+  set(CPACK_DEBIAN_BARPIC_DESCRIPTION "barcode picture generator for the command line and parameter files
+${CPACK_PACKAGE_DESCRIPTION}
+.
+barpic draws one barcode from its options (barpic --code jan --data
+490123456789 -o label.png), the job of a parameter file (BAR.TXT: other
+programs drive it by writing the file and reading the picture), or one job a
+line of a batch on several workers; barpic serve draws them over HTTP. Every
+job is all or nothing. Text lines are drawn with a Japanese gothic font.")
+  set(CPACK_DEBIAN_LIBRARY_DESCRIPTION "barcode pictures in memory - shared library
+${CPACK_PACKAGE_DESCRIPTION}
+.
+libbarpic draws the jobs of barpic's command line into memory, from its
+options by name, with its statuses and diagnostics, for programs that would
 rather link than start a process.
 .
-This package holds the shared library.")
-  set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "libbarpic draws the barcodes that barpic draws into memory as BMP, PNG or SVG
-bytes, from the options of barpic's command line.
+This package holds the shared library libbarpic.so.0.")
+  set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "barcode pictures in memory - development files
+${CPACK_PACKAGE_DESCRIPTION}
+.
+libbarpic draws the jobs of barpic's command line into memory, from its
+options by name.
 .
 This package holds the header barpic.h, the static library, the pkg-config
-and CMake files and the barpic(3) man page.")
-  set(CPACK_DEBIAN_PYTHON_DESCRIPTION "libbarpic draws the barcodes that barpic draws into memory as BMP, PNG or SVG
-bytes, from the options of barpic's command line.
+file barpic.pc, the CMake package (find_package(barpic)) and the barpic(3)
+man page.")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION "barcode pictures in memory - Python 3 module
+${CPACK_PACKAGE_DESCRIPTION}
 .
-This package holds the Python 3 module barpic: barpic.draw(), barpic.Job and
-barpic.Error.")
-  set(CPACK_DEBIAN_BARPIC_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+This package holds the Python 3 module barpic over libbarpic: barpic.draw()
+returns a picture's bytes, barpic.Job keeps what was drawn, barpic.Error
+carries a refusal's status and diagnostic, and each warning is issued as a
+barpic.DataWarning.")
 endif()
 
 include(CPack)

@@ -128,6 +128,15 @@ std::vector<QueryOption> query_options(std::string_view query, size_t at,
 } // namespace
 
 Target parse_target(std::string_view target, const RequestLimits &limits) {
+    // The absolute form, which a server must take as well: the path of the URL.
+    const size_t scheme_end = target.find("://");
+    if (!target.starts_with('/') && scheme_end != std::string_view::npos &&
+        target.find_first_of("/?") > scheme_end) {
+        const size_t path = target.find_first_of("/?", scheme_end + 3);
+        target = path == std::string_view::npos ? std::string_view("/") : target.substr(path);
+        if (target.starts_with('?'))
+            throw HttpError{400, "the request target has no path"};
+    }
     if (!target.starts_with('/'))
         throw HttpError{400,
                         "the request target " + shown(target.substr(0, 80)) + " is not a path"};

@@ -40,7 +40,7 @@ ListenAddress parse_listen(std::string_view text);
 // `err` as a one-line diagnostic.
 int run_serve(int argc, char **argv, std::ostream &out, std::ostream &err) noexcept;
 
-// Serves until SIGTERM or SIGINT: 0, or 69 when an address cannot be listened on, 74 when the
+// Serves until SIGTERM or SIGINT: 0, or 69 when an address cannot be listened on, 73 when the
 // log cannot be opened. Writes "barpic: serving http://ADDR:PORT/" to `err` once a listener is
 // bound, for each.
 int serve(const ServeConfig &config, std::ostream &err);

@@ -100,8 +100,9 @@ std::string client_key(const net::ip::address &a) {
 
 class Session;
 
-// Every connection open, so that the oldest idle one can make room for a new one and shutdown
-// can close those that wait for nothing.
+// Every connection open, so that shutdown can close those that wait for nothing, and those
+// idle in the order they began to wait, so that the one idle longest can make room for a new
+// connection at once.
 class Registry {
 public:
     using Slot = std::list<std::weak_ptr<Session>>::iterator;
@@ -110,11 +111,7 @@ public:
         return sessions_.insert(sessions_.end(), session);
     }
     // Returns the number still open.
-    size_t remove(Slot slot) {
-        std::lock_guard lock(mutex_);
-        sessions_.erase(slot);
-        return sessions_.size();
-    }
+    size_t remove(Session &session);
     size_t size() {
         std::lock_guard lock(mutex_);
         return sessions_.size();
@@ -127,14 +124,20 @@ public:
                 if (auto s = weak.lock())
                     live.push_back(std::move(s));
         }
+        // Outside the lock: the last reference to a session may go here, and its destructor
+        // takes the lock.
         for (auto &s : live)
             f(s);
     }
-    std::shared_ptr<Session> oldest_idle();
+    void went_idle(Session &session);
+    void went_busy(Session &session);
+    // The session idle longest, taken off the idle list; expired when it is gone already.
+    std::weak_ptr<Session> take_idle(bool &none);
 
 private:
     std::mutex mutex_;
     std::list<std::weak_ptr<Session>> sessions_;
+    std::list<Session *> idle_; // each removes itself before it is destroyed
 };
 
 struct Shared {
@@ -178,7 +181,7 @@ public:
         shared_.metrics.connection_closed();
         if (!evicted_)
             shared_.admitted.fetch_sub(1);
-        if (registered_ && shared_.sessions.remove(slot_) == 0 && shared_.stopping)
+        if (registered_ && shared_.sessions.remove(*this) == 0 && shared_.stopping)
             shared_.all_closed();
     }
 
@@ -196,7 +199,6 @@ public:
         });
     }
     bool idle() const { return idle_; }
-    long long idle_since() const { return idle_since_; }
     // Claims an idle connection for eviction, once.
     bool claim() {
         bool expected = true;
@@ -225,8 +227,8 @@ private:
         }
         // An idle connection holds no more than the read's buffer.
         buffer_.shrink_to_fit();
-        idle_since_ = Clock::now().time_since_epoch().count();
         idle_ = true;
+        shared_.sessions.went_idle(*this);
         stream_.expires_after(seconds(config().idle_timeout));
         stream_.async_read_some(
             buffer_.prepare(4096),
@@ -235,6 +237,7 @@ private:
 
     void on_first_bytes(beast::error_code ec, size_t n) {
         const bool was_idle = idle_.exchange(false);
+        shared_.sessions.went_busy(*this);
         if (ec || !was_idle)
             return; // closed: by the client, the idle timeout, an eviction or shutdown
         buffer_.commit(n);
@@ -518,19 +521,49 @@ private:
     bool registered_ = false;
     Registry::Slot slot_;
     std::atomic<bool> idle_{false};
-    std::atomic<long long> idle_since_{0};
     std::atomic<bool> evicted_{false};
+
+    friend class Registry;
+    // The registry's, under its lock.
+    std::list<Session *>::iterator idle_slot_;
+    bool queued_ = false;
 };
 
-std::shared_ptr<Session> Registry::oldest_idle() {
-    // The sessions are held outside the lock: the last reference to one may go here, and its
-    // destructor takes the lock.
-    std::shared_ptr<Session> oldest;
-    for_each([&](const std::shared_ptr<Session> &s) {
-        if (s->idle() && (!oldest || s->idle_since() < oldest->idle_since()))
-            oldest = s;
-    });
-    return oldest;
+size_t Registry::remove(Session &session) {
+    std::lock_guard lock(mutex_);
+    if (session.queued_)
+        idle_.erase(session.idle_slot_);
+    session.queued_ = false;
+    sessions_.erase(session.slot_);
+    return sessions_.size();
+}
+
+void Registry::went_idle(Session &session) {
+    std::lock_guard lock(mutex_);
+    if (session.queued_)
+        idle_.splice(idle_.end(), idle_, session.idle_slot_);
+    else
+        session.idle_slot_ = idle_.insert(idle_.end(), &session);
+    session.queued_ = true;
+}
+
+void Registry::went_busy(Session &session) {
+    std::lock_guard lock(mutex_);
+    if (session.queued_)
+        idle_.erase(session.idle_slot_);
+    session.queued_ = false;
+}
+
+std::weak_ptr<Session> Registry::take_idle(bool &none) {
+    std::lock_guard lock(mutex_);
+    none = idle_.empty();
+    if (none)
+        return {};
+    Session *oldest = idle_.front();
+    idle_.pop_front();
+    oldest->queued_ = false;
+    // Its destructor waits for this lock before anything of it is gone; expired if it runs.
+    return oldest->weak_from_this();
 }
 
 // Past the limit of connections, with none idle to close: 503 and the connection closed, sent
@@ -598,20 +631,39 @@ private:
             });
             return;
         }
+        admit(std::move(socket));
+        // What else waits in the queue is taken at once, a round at a time so that this
+        // worker's own connections are served between rounds: a burst of connections fills
+        // the kernel's queue, and a connection it has no room for waits a second to retry.
+        beast::error_code again;
+        acceptor_.non_blocking(true, again);
+        for (int n = 0; n < 256 && !again; ++n) {
+            tcp::socket next(shared_.worker());
+            acceptor_.accept(next, again);
+            if (!again)
+                admit(std::move(next));
+        }
+        accept();
+    }
+
+    void admit(tcp::socket socket) {
         if (shared_.admitted.load() >= shared_.config.max_connections) {
             // Room is made by the connection that has waited longest for a request: a flood of
             // idle connections cannot shut out a client with one to make.
-            auto idle = shared_.sessions.oldest_idle();
-            if (idle && idle->claim())
-                idle->close_claimed();
-            else {
+            bool made_room = false;
+            for (bool none = false; !made_room && !none;) {
+                const auto idle = shared_.sessions.take_idle(none).lock();
+                if (idle && idle->claim()) {
+                    idle->close_claimed();
+                    made_room = true;
+                }
+            }
+            if (!made_room) {
                 refuse(std::move(socket), shared_);
-                accept();
                 return;
             }
         }
         std::make_shared<Session>(std::move(socket), shared_)->start();
-        accept();
     }
 
     Shared &shared_;

@@ -188,16 +188,24 @@ DmSymbol dm_encode_symbol(std::string_view data, const DmOptions &options, Findi
     for (const DmSize *s : sizes)
         capacities.push_back(s->data_codewords);
 
+    const DmSize &largest = *sizes.back();
+    auto too_long = [&](const std::string &needs) {
+        return RunError(Fault::bad_value,
+                        std::string(options.gs1 ? "GS1 DataMatrix" : "Data Matrix") +
+                            " data needs " + needs + "; " + largest.name() + " holds " +
+                            codewords_text(size_t(largest.data_codewords)) + " at most");
+    };
+    // No codeword holds more than two units (a digit pair): data many times too long fails
+    // with that bound, before the encodation is sought, whose time grows with the data.
+    size_t most = 0;
+    for (const auto &s : dm_sizes())
+        most = std::max(most, size_t(s.data_codewords));
+    const size_t least = content.head.size() + (content.units.size() + 1) / 2;
+    if (least > 8 * most)
+        throw too_long("at least " + codewords_text(least));
     const auto encoded = dm_encode(content.head, content.units, capacities);
-    if (!encoded) {
-        const DmSize &largest = *sizes.back();
-        throw RunError(Fault::bad_value,
-                       std::string(options.gs1 ? "GS1 DataMatrix" : "Data Matrix") +
-                           " data needs " +
-                           codewords_text(dm_min_codewords(content.head, content.units)) + "; " +
-                           largest.name() + " holds " +
-                           codewords_text(size_t(largest.data_codewords)) + " at most");
-    }
+    if (!encoded)
+        throw too_long(codewords_text(dm_min_codewords(content.head, content.units)));
     const DmSize &size = *sizes[encoded->capacity_index];
     if (asked && &size != asked)
         findings.add("Data Matrix " + asked->name() + " holds " +

@@ -50,7 +50,7 @@ DmSymbol dm_encode_symbol(std::string_view data, const DmOptions &options);
 // leaves them to be reported first; the symbol's own `findings` stay empty.
 DmSymbol dm_encode_symbol(std::string_view data, const DmOptions &options, Findings &findings);
 
-// The ECI designator of ECI `eci` (ISO/IEC 16022 5.4.1): 241 then one to three codewords.
+// The ECI designator of ECI `eci`: 241, then one codeword to 126, two to 16382, three above.
 std::vector<uint8_t> dm_eci_codewords(int eci);
 
 // code_types 11 and 12: Data Matrix and GS1 DataMatrix from the job's data and its matrix

@@ -6,7 +6,8 @@ namespace barpic {
 
 namespace {
 
-// GF(256) with the field polynomial x^8 + x^5 + x^3 + x^2 + 1 (301) of ISO/IEC 16022 5.7.
+// GF(256) with the field polynomial x^8 + x^5 + x^3 + x^2 + 1 (301), which ISO/IEC 16022 gives
+// for ECC 200.
 struct Field {
     std::array<uint8_t, 255> exp{};
     std::array<int, 256> log{};
@@ -59,7 +60,7 @@ std::vector<uint8_t> check_codewords(const std::vector<uint8_t> &data,
 } // namespace
 
 std::vector<uint8_t> dm_add_ecc(const DmSize &size, std::vector<uint8_t> data) {
-    // Block b takes every blocks-th codeword from b on (5.7.2): the data of 144 × 144 splits
+    // Block b takes every blocks-th codeword from b on: the data of 144 × 144 splits
     // into 8 blocks of 156 and 2 of 155 that way, and the check codewords interleave alike.
     const size_t blocks = size_t(size.blocks);
     const int per_block = size.ecc_codewords / size.blocks;

@@ -7,7 +7,7 @@ namespace barpic {
 
 namespace {
 
-// Codewords of ASCII encodation (ISO/IEC 16022:2006 5.2.3, Table 2).
+// The codewords of ASCII encodation (ISO/IEC 16022) that switch scheme, shift or pad.
 constexpr uint8_t latch_c40 = 230, latch_base256 = 231, fnc1_codeword = 232, upper_shift = 235,
                   latch_x12 = 238, latch_text = 239, latch_edifact = 240, pad = 129,
                   unlatch_codeword = 254;
@@ -31,9 +31,6 @@ constexpr uint8_t latch_to(Scheme m) {
     return m == c40 ? latch_c40 : m == text ? latch_text : m == x12 ? latch_x12 : latch_edifact;
 }
 
-constexpr bool is_byte(int u) {
-    return u >= 0 && u < 256;
-}
 constexpr bool is_digit(int u) {
     return u >= '0' && u <= '9';
 }
@@ -82,7 +79,7 @@ int c40_count(int u, bool text_set) {
     return int(v.size());
 }
 
-// X12 (5.2.7): CR, "*", ">", space, digits and capitals, one value each; -1 for the rest.
+// X12: CR, "*", ">", space, digits and capitals, one value each; -1 for the rest.
 int x12_value(int u) {
     switch (u) {
     case 13:
@@ -101,7 +98,7 @@ int x12_value(int u) {
     return -1;
 }
 
-// EDIFACT (5.2.8): ASCII 32 to 94 as their low six bits.
+// EDIFACT: ASCII 32 to 94 as their low six bits.
 bool edifact_holds(int u) {
     return u >= 32 && u <= 94;
 }
@@ -114,11 +111,6 @@ int ascii_cost(int u) {
 // takes as one more value, to a whole codeword.
 constexpr int edifact_unlatch_cost(int pending) {
     return ((pending + 1) * 6 + 7) / 8;
-}
-
-// Base 256's length field (5.2.9): one codeword to 249, two from 250.
-constexpr int base256_header(size_t length) {
-    return length <= 249 ? 1 : 2;
 }
 
 constexpr int unreached = std::numeric_limits<int>::max() / 2;
@@ -177,15 +169,31 @@ Plan make_plan(size_t head, std::span<const int> units) {
         p.last_fnc1[i + 1] = units[i] == dm_fnc1 ? int(i) : p.last_fnc1[i];
 
     p.cost[0][0] = int(head);
+    // Base 256's length field is one codeword to 249 bytes, two from 250. The best start of a
+    // run of 250 bytes or more: its length field is two codewords whatever the length, so the start
+    // with the least ASCII cost less its position wins.
+    int far_start = -1;
     for (size_t i = 0; i <= n; ++i) {
         auto &here = p.cost[i];
-        // A Base 256 run from an earlier position ends here, back in ASCII.
-        for (int from = int(i) - 1; from > p.last_fnc1[i]; --from) {
+        // A Base 256 run from an earlier position ends here, back in ASCII: from each of the
+        // last 249 positions, one codeword of length, and from the best start before those.
+        const int first = p.last_fnc1[i] + 1;
+        for (int from = int(i) - 1; from >= first && from > int(i) - 250; --from) {
             const size_t length = i - size_t(from);
             const int c = p.cost[size_t(from)][0];
             if (c < unreached)
-                relax(p, i, 0, c + 1 + base256_header(length) + int(length), size_t(from), 0,
-                      Step::base256);
+                relax(p, i, 0, c + 2 + int(length), size_t(from), 0, Step::base256);
+        }
+        if (const int newest = int(i) - 250; newest >= first) {
+            const auto score = [&](int from) {
+                const int c = p.cost[size_t(from)][0];
+                return c >= unreached ? unreached : c - from;
+            };
+            if (far_start < first || score(newest) < score(far_start))
+                far_start = newest;
+            if (score(far_start) < unreached)
+                relax(p, i, 0, p.cost[size_t(far_start)][0] + 3 + int(i) - far_start,
+                      size_t(far_start), 0, Step::base256);
         }
         // Back to ASCII, then on to another scheme. At the end of the data the unlatch of a
         // part-filled EDIFACT group depends on the capacity, which the endings weigh.
@@ -264,7 +272,8 @@ Choice best_ending(const Plan &p, int capacity) {
                     consider(Ending::at_end, i, s, c + (room >= 2 ? 1 : 0));
                 else if (m == edifact && pending == 0)
                     consider(Ending::at_end, i, s, c + (room >= 3 ? 1 : 0));
-                // C40 and Text complete a triple of two values with a shift 1 (5.2.5.2 b).
+                // C40 and Text complete a triple of two values with a shift 1, as their end-of-data
+                // rule says.
                 else if ((m == c40 || m == text) && pending == 2)
                     consider(Ending::at_end, i, s, c + 2 + (room - 2 >= 2 ? 1 : 0));
                 // An unlatch group needs three codewords left, or the reader takes its

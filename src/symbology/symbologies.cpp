@@ -11,6 +11,7 @@
 #include "symbology/nw7.hpp"
 #include "symbology/payment.hpp"
 #include "symbology/qr.hpp"
+#include "symbology/upc.hpp"
 
 #include <array>
 
@@ -20,6 +21,8 @@ namespace {
 
 constexpr ModuleRange no_range = {"", 0, 0, 0, ""};
 constexpr QuietZones ten_each_side = {10, 10, 0, 0};
+constexpr ModuleRange ean_range = {"EAN/JAN", 0.330, 0.264, 0.660,
+                                   "80 % to 200 % of 0.330 mm, GS1 barcode rules"};
 
 // A new code type is one row here, its number the next free one, and its own files: an encoder
 // (a pure function of the job: its modules and its findings), the layout of its family, the
@@ -46,7 +49,7 @@ constexpr std::array table = {
               bar_prnj,
               Layout::linear,
               ReadAs::ean,
-              {"EAN/JAN", 0.330, 0.264, 0.660, "80 % to 200 % of 0.330 mm, GS1 barcode rules"},
+              ean_range,
               {14, 14, 0, 0},
               "ean13 ean8 ean"},
     Symbology{3, "itf", "ITF", bar_prni, Layout::linear, ReadAs::itf, no_range, ten_each_side,
@@ -103,7 +106,7 @@ constexpr std::array table = {
               no_range,
               {4, 4, 4, 4},
               "gs1qrcode"},
-    // Data Matrix's quiet zone is 1 module (ISO/IEC 16022 5.1.3; GS1 asks for the same). GS1
+    // Data Matrix's quiet zone is 1 module, as ISO/IEC 16022 and GS1 ask. GS1
     // DataMatrix's module: GS1 General Specifications 5.12.3, Table 1 (trade items at the point
     // of sale), X 0.375 to 0.990 mm, target 0.625 mm.
     Symbology{11,
@@ -125,6 +128,45 @@ constexpr std::array table = {
                "0.375 to 0.990 mm at the point of sale, GS1 barcode rules"},
               {1, 1, 1, 1},
               "gs1dm"},
+    // UPC and the add-ons, the EAN/JAN module range. Quiet zones (GS1 General Specifications'
+    // table of them): UPC-A 9 and 9, UPC-E 9 and 7, EAN-13 11 before; after an add-on 5, and 7
+    // to 12 modules between the symbol and its add-on.
+    Symbology{13,
+              "upca",
+              "UPC-A",
+              bar_prn_upca,
+              Layout::linear,
+              ReadAs::upca,
+              ean_range,
+              {9, 9, 0, 0},
+              "upc upc-a"},
+    Symbology{14,
+              "upce",
+              "UPC-E",
+              bar_prn_upce,
+              Layout::linear,
+              ReadAs::upce,
+              ean_range,
+              {9, 7, 0, 0},
+              "upc-e"},
+    Symbology{15,
+              "jan-addon",
+              "JAN or UPC with add-on",
+              bar_prn_ean_addon,
+              Layout::linear,
+              ReadAs::ean_addon,
+              ean_range,
+              {11, 5, 0, 0},
+              "ean-addon upc-addon"},
+    Symbology{16,
+              "magazine",
+              "magazine code (JAN of 491 with add-on)",
+              bar_prn_magazine,
+              Layout::linear,
+              ReadAs::ean_addon,
+              ean_range,
+              {11, 5, 0, 0},
+              "zasshi"},
 };
 
 constexpr bool numbered_in_order() {

@@ -444,6 +444,8 @@ LineRead read_upce_at(Runs runs, size_t i) {
         return failed("", q);
     if (!guard_fits(runs, i, 3, x))
         return failed("", "the left guard is no 3 modules of bar, space, bar");
+    if (auto b = balance_failure((runs[i] + runs[i + 2]) / 2, runs[i + 1]); !b.empty())
+        return failed("", b);
     std::string digits, sets;
     for (size_t k = 0; k < 6; ++k) {
         char set = 0;

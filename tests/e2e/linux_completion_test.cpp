@@ -40,13 +40,15 @@ TEST(Completion, OffersOptionsCodeTypesFormatsAndFiles) {
     const Case cases[] = {
         {"barpic --s", "--scale\n--shape\n--size\n--stdout\n--strict\n"},
         {"barpic --co", "--code\n"},
-        {"barpic --code j", "jan\n"},
+        {"barpic --code j", "jan\njan-addon\n"},
         {"barpic -c itf", "itf\nitf14\n"},
-        {"barpic --code ", "code128\ncode39\ndatamatrix\ngs1-128\ngs1-datamatrix\ngs1-qr\n"
-                           "itf\nitf14\njan\nmicroqr\nnw7\npayment\nqr\n"},
-        {"barpic --code=", "code128\ncode39\ndatamatrix\ngs1-128\ngs1-datamatrix\ngs1-qr\n"
-                           "itf\nitf14\njan\nmicroqr\nnw7\npayment\nqr\n"},
-        {"barpic --code=j", "jan\n"},
+        {"barpic --code ",
+         "code128\ncode39\ndatamatrix\ngs1-128\ngs1-datamatrix\ngs1-qr\n"
+         "itf\nitf14\njan\njan-addon\nmagazine\nmicroqr\nnw7\npayment\nqr\nupca\nupce\n"},
+        {"barpic --code=",
+         "code128\ncode39\ndatamatrix\ngs1-128\ngs1-datamatrix\ngs1-qr\n"
+         "itf\nitf14\njan\njan-addon\nmagazine\nmicroqr\nnw7\npayment\nqr\nupca\nupce\n"},
+        {"barpic --code=j", "jan\njan-addon\n"},
         {"barpic --format=s", "svg\n"},
         {"barpic --output=la", "label.png\n"},
         {"barpic --format s", "svg\n"},

@@ -43,9 +43,16 @@ class Server:
         return r, body
 
     def answers(self):
-        """A normal request, answered: the server is still serving others."""
+        """A normal request, answered: the server is still serving others. How long it took
+        goes to $BARPIC_SERVE_TIMES when that names a file (a measurement, not a check)."""
+        began = time.monotonic()
         r, body = self.get("/v1/jan.png?data=490123456789")
+        took = time.monotonic() - began
         assert r.status == 200 and body.startswith(b"\x89PNG")
+        if os.environ.get("BARPIC_SERVE_TIMES"):
+            case = os.environ.get("PYTEST_CURRENT_TEST", "?").split(" ")[0]
+            with open(os.environ["BARPIC_SERVE_TIMES"], "a") as out:
+                out.write(f"{took * 1e3:8.2f} ms  {case}\n")
 
     def stop(self):
         self.proc.send_signal(signal.SIGTERM)
@@ -339,6 +346,16 @@ def test_idle_connections_past_the_limit(server):
     server.answers()
 
 
+def test_idle_connection_is_closed(server):
+    # Nothing sent: past the idle timeout (2 s) the server closes the connection.
+    s = raw(server)
+    began = time.monotonic()
+    assert s.recv(1) == b""
+    assert time.monotonic() - began < HANG
+    s.close()
+    server.answers()
+
+
 def test_client_that_never_reads(server):
     # Pipelined requests for large pictures, none read: the write timeout closes the
     # connection, and the server answers others meanwhile.
@@ -462,6 +479,11 @@ def test_command_line_failures():
                            timeout=HANG)
         assert r.returncode == 64 and r.stderr.startswith("barpic: serve: ")
         assert message in r.stderr and r.stderr.count("\n") == 1
+    r = subprocess.run([BARPIC, "serve", "--listen", "127.0.0.1:0", "--log", "/nonexistent/x.log"],
+                       capture_output=True, text=True, timeout=HANG)
+    assert r.returncode == 73
+    assert r.stderr == ('barpic: cannot open the log "/nonexistent/x.log": '
+                        "No such file or directory\n")
     r = subprocess.run([BARPIC, "serve", "--help"], capture_output=True, text=True)
     assert r.returncode == 0 and "GET /v1/CODE.FORMAT" in r.stdout
 

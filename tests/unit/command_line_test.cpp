@@ -153,11 +153,12 @@ TEST(CommandJobOptions, CodeTypesByNameAndNumber) {
     EXPECT_EQ(
         refusal({"--code", "pdf417", "--data", "1"}),
         "--code: \"pdf417\" is not a code type (code39, nw7, jan, itf, code128, gs1-128, "
-        "itf14, payment, qr, microqr, gs1-qr, datamatrix, gs1-datamatrix, or its number 0 to 12; "
+        "itf14, payment, qr, microqr, gs1-qr, datamatrix, gs1-datamatrix, upca, upce, jan-addon, "
+        "magazine, or its number 0 to 16; "
         "barpic --list shows "
         "them)");
-    EXPECT_EQ(refusal({"--code", "13", "--data", "1"}).substr(0, 26),
-              "--code: \"13\" is not a code");
+    EXPECT_EQ(refusal({"--code", "17", "--data", "1"}).substr(0, 26),
+              "--code: \"17\" is not a code");
     EXPECT_EQ(refusal({"--code", "", "--data", "1"}).substr(0, 24), "--code: \"\" is not a code");
 }
 

@@ -415,6 +415,30 @@ TEST(DatamatrixSymbol, SizesShapesAndRefusals) {
                   std::string::npos)
             << e.what();
     }
+    // Base 256: a run of 250 bytes or more has a length field of two codewords, or of one, 0,
+    // when the run fills the symbol. 1556 bytes fill 144 × 144 only that way.
+    std::mt19937 rng(21471);
+    for (size_t length : {300u, 1555u, 1556u}) {
+        std::string bytes;
+        for (size_t k = 0; k < length; ++k)
+            bytes += char(128 + rng() % 128);
+        // Not UTF-8: the bytes as given, no ECI (and a warning).
+        const DmSymbol s = dm_encode_symbol(bytes, {});
+        EXPECT_EQ(s.codewords, 1 + (length == 1556 ? 1 : 2) + length) << length;
+        EXPECT_EQ(s.size.rows, length == 300 ? 72 : 144);
+        const DmRead r = read_dm_modules(s.grid);
+        ASSERT_TRUE(r.ok()) << r.failure;
+        EXPECT_EQ(r.bytes, bytes);
+    }
+    EXPECT_THROW(dm_encode_symbol(std::string(1557, '\xff'), {}), RunError);
+    // Data far too long is refused before the encodation is sought, at once.
+    try {
+        dm_encode_symbol(std::string(1 << 20, 'x'), {});
+        FAIL();
+    } catch (const RunError &e) {
+        EXPECT_EQ(std::string(e.what()), "Data Matrix data needs at least 524288 codewords; "
+                                         "144x144 holds 1558 codewords at most");
+    }
     // 3116 digits are the most 144 × 144 holds; one more is refused.
     EXPECT_EQ(dm_encode_symbol(std::string(3116, '5'), {}).size.name(), "144x144");
     EXPECT_THROW(dm_encode_symbol(std::string(3117, '5'), {}), RunError);

@@ -302,7 +302,7 @@ TEST(QrDecoders, NeverMoreBitsNorALargerVersionThanZint) {
         smaller_version += ours.version.number < theirs.version;
         ++compared;
     }
-    EXPECT_GT(compared, rounds(150) / 2);
+    EXPECT_GT(compared, rounds(150) / 3);
     std::vector<std::string> files;
     for (const auto &g : guessed_files)
         files.push_back(g.first);

@@ -36,6 +36,18 @@ TEST(ServeTarget, RoutesAndTheQueryDecoded) {
     EXPECT_EQ(*t.picture.options[3].value, ""); // "=" with nothing after it is a value
     // The path is decoded too, but "+" in it is a plus.
     EXPECT_EQ(parse_target("/v1/%6Aan.png?data=1", limits).picture.code, "jan");
+    EXPECT_EQ(parse_target("/v1/a+b.png?data=1", limits).picture.code, "a+b");
+    // The absolute form: the URL's path.
+    const Target absolute = parse_target("http://example.com:8080/v1/nw7.svg?data=A1B", limits);
+    EXPECT_EQ(absolute.picture.code, "nw7");
+    EXPECT_EQ(*absolute.picture.options[0].value, "A1B");
+    EXPECT_EQ(parse_target("http://example.com/healthz", limits).route, Route::health);
+    try {
+        parse_target("http://example.com", limits); // the path "/", which names nothing
+        ADD_FAILURE() << "accepted";
+    } catch (const HttpError &e) {
+        EXPECT_EQ(e.status, 404);
+    }
 }
 
 TEST(ServeTarget, Refusals) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace barpic {
@@ -137,8 +139,11 @@ TEST(QrSegmentation, IsAsShortAsEverySegmentationOfShortStrings) {
                 all(s + c, left - 1);
     };
     all("", 4);
+    // BARPIC_QR_ROUNDS=N: N times the random strings, for a longer run by hand.
+    const char *times = std::getenv("BARPIC_QR_ROUNDS");
+    const int random = 1500 * (times ? std::max(1, std::atoi(times)) : 1);
     std::mt19937 rng(27);
-    for (int k = 0; k < 1500; ++k) {
+    for (int k = 0; k < random; ++k) {
         std::string s;
         for (int n = 5 + int(rng() % 4); n > 0; --n)
             s += alphabet[rng() % alphabet.size()];
@@ -161,6 +166,7 @@ TEST(QrSegmentation, IsAsShortAsEverySegmentationOfShortStrings) {
         }
     }
     EXPECT_GT(compared, 10000);
+    std::printf("segmentations compared with the brute force: %d\n", compared);
 }
 
 TEST(QrSegmentation, FewestBitsByHandAtTheEdges) {

@@ -35,6 +35,10 @@ const Sample samples[] = {
     {10, "(01)04912345123459(10)AB12", "(01)0491234512345X"},
     {11, "Data Matrix 123", "\x93\xfa\x96\x7b"},
     {12, "(01)04912345123459(10)AB12", "(01)0491234512345X"},
+    {13, "03600029145", "0360002914X"},
+    {14, "0123456", "2123456"},
+    {15, "491234512345+12345", "491234512345+123"},
+    {16, "491012340570+00980", "492012340570+00980"},
 };
 
 BarJob read_job(const JobSpec &spec) {
@@ -54,7 +58,7 @@ TEST(Symbologies, EveryCodeTypeHasARowAndASample) {
     EXPECT_EQ(std::size(samples), symbologies().size());
     for (double none : {-1.0, 2.5, double(symbologies().size()), 1e300})
         EXPECT_EQ(find_symbology(none), nullptr) << none;
-    EXPECT_EQ(code_types_named(), "0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 or 12");
+    EXPECT_EQ(code_types_named(), "0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 or 16");
 }
 
 // An encoder reads its job and changes nothing: the same job encoded twice, and a job encoded

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace barpic {
 namespace {
 
@@ -107,6 +109,20 @@ TEST(Upc, VerifyReadsEverySymbol) {
             EXPECT_EQ(verify_picture(d.picture, 0, 40 * scale, r.as, d.encoding.modules.completed),
                       "");
         }
+    // Bars half a module narrower than the spaces fail, as for every symbology.
+    for (auto [encode, data, as] : {std::tuple{&bar_prn_upce, "0123456", ReadAs::upce},
+                                    std::tuple{&bar_prn_upca, "03600029145", ReadAs::upca}}) {
+        BarJob job;
+        fill_tables(job);
+        data_read(job, test::bar_txt(test::JobSpec{2, data, 0, 1, 1}));
+        const Encoding e = encode(job);
+        test::FakeText text;
+        const Picture p = render(linear_layout(e.modules, job, text), 2, text, 1);
+        EXPECT_NE(
+            verify_picture(p, 0, 80, as, e.modules.completed).find("narrower than the spaces"),
+            std::string::npos)
+            << data;
+    }
     // Another UPC-A's data, and an add-on of other digits, fail.
     const test::UpcDrawn upca = test::upc_drawn(bar_prn_upca, "03600029145", 0, 1);
     EXPECT_NE(verify_picture(upca.picture, 0, 40, ReadAs::upca, "036000291469"), "");
