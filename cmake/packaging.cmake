@@ -141,7 +141,8 @@ else()
   #   the static barpic holds (glibc's and FreeType's tables), not barpic's text; "lon" in the
   #   shared build and in libbarpic is four bytes of machine code that read as text.
   # - no-symbols-control-file: libbarpic0 has a shlibs file, made by CPack; a symbols file
-  #   would list the functions of barpic.h, which have kept their signatures since 0.2.0.
+  #   would list the functions of barpic.h, which have kept their signatures since 0.2.0
+  #   (README, "Using the library": the SONAME policy).
   # - package-supports-alternative-init-but-no-init.d-script: barpic.service, the unit of
   #   `barpic serve`, is there to be enabled by who wants the server; an init.d script would be
   #   a second way to start it, for init systems that Debian's default is not.

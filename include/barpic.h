@@ -57,9 +57,9 @@
  * BARPIC_VERSION_NUMBER is 10000 * major + 100 * minor + patch, for #if. Within a major version
  * (the SONAME, libbarpic.so.0) calls and statuses are only added, never changed. */
 #define BARPIC_VERSION_MAJOR 0
-#define BARPIC_VERSION_MINOR 2
+#define BARPIC_VERSION_MINOR 3
 #define BARPIC_VERSION_PATCH 0
-#define BARPIC_VERSION_STRING "0.2.0"
+#define BARPIC_VERSION_STRING "0.3.0"
 #define BARPIC_VERSION_NUMBER                                                                      \
     (BARPIC_VERSION_MAJOR * 10000 + BARPIC_VERSION_MINOR * 100 + BARPIC_VERSION_PATCH)
 
@@ -74,7 +74,7 @@
 extern "C" {
 #endif
 
-/* The library's version, "0.2.0" say: the command line's `barpic --version`. */
+/* The library's version, "0.3.0" say: the command line's `barpic --version`. */
 BARPIC_API const char *barpic_version(void);
 
 /* The code types that "code" takes, index 0 to barpic_code_type_count() - 1: each its name

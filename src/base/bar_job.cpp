@@ -3,6 +3,7 @@
 #include "base/chars.hpp"
 #include "base/run_error.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -68,6 +69,15 @@ std::optional<double> parse_number(std::string_view s) {
     }
     if (i != s.size())
         return std::nullopt;
+    // from_chars rounds as strtod does; what it leaves (a range error, a form it reads
+    // otherwise) strtod decides.
+    const std::string_view unsigned_form = s.substr(s[0] == '+' ? 1 : 0);
+    double read = 0;
+    const auto [end, ec] =
+        std::from_chars(unsigned_form.data(), unsigned_form.data() + unsigned_form.size(), read);
+    if (ec == std::errc() && end == unsigned_form.data() + unsigned_form.size() &&
+        std::isfinite(read))
+        return read;
     // strtod follows the C locale, which barpic never changes, so "." is the decimal point.
     std::string copy(s);
     double v = std::strtod(copy.c_str(), nullptr);

@@ -145,16 +145,16 @@ void data_read(BarJob &job, std::string_view bytes, bool complete, std::string_v
         values[i].origin =
             prefix + "field " + std::to_string(i + 1) + " (" + std::string(field_names[i]) + ")";
     }
-    job.code_type = values[0];
-    job.bar_height = values[1];
-    job.text_sw = values[2];
-    job.chk_sw = values[3];
-    job.file_sw = values[4];
-    job.out_sw = values[5];
+    job.code_type = std::move(values[0]);
+    job.bar_height = std::move(values[1]);
+    job.text_sw = std::move(values[2]);
+    job.chk_sw = std::move(values[3]);
+    job.file_sw = std::move(values[4]);
+    job.out_sw = std::move(values[5]);
     job.out_name = values[6].str();
     job.bar_data = values[7].str();
-    job.out_name_origin = values[6].origin;
-    job.bar_data_origin = values[7].origin;
+    job.out_name_origin = std::move(values[6].origin);
+    job.bar_data_origin = std::move(values[7].origin);
     job.h_width = 1;
     job.f_width = 3;
 }

@@ -15,7 +15,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -125,17 +125,6 @@ std::string hand_to(const Tool &tool, std::string_view png, std::chrono::millise
     int pipe_fds[2];
     if (::pipe2(pipe_fds, O_CLOEXEC) != 0)
         return "cannot start " + name + ": " + std::strerror(errno);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
-    // The tool stays in the background to serve the clipboard: it must not hold our caller's
-    // output pipes open.
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    // A group of its own, so that a tool which does not answer is ended with all it started.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setpgroup(&attributes, 0);
     // The tool starts with the signal mask barpic had, and with the default action of the
     // signals that barpic ignores for its own reasons: SIGXFSZ (a write past the file size limit
     // is reported, not died of), and SIGPIPE (start_up) unless the caller ignored it.
@@ -145,29 +134,67 @@ std::string hand_to(const Tool &tool, std::string_view png, std::chrono::millise
         sigaddset(&ending, sig);
     sigset_t run_mask;
     ::pthread_sigmask(SIG_BLOCK, &ending, &run_mask);
-    posix_spawnattr_setsigmask(&attributes, &run_mask);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGXFSZ);
-    if (quiet_when_reader_leaves())
-        sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                              POSIX_SPAWN_SETSIGDEF);
+    const bool pipe_default = quiet_when_reader_leaves();
     // Blocked from before the start until the group is known to the handler.
     HelperEndsWithRun helper_ends;
     std::vector<char *> argv;
     for (const char *a : tool.argv)
         argv.push_back(const_cast<char *>(a));
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    int err = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-    if (err == 0)
+    // The child tells why it could not become the tool through this pipe; closed by the exec.
+    int exec_fds[2];
+    int err = ::pipe2(exec_fds, O_CLOEXEC) == 0 ? 0 : errno;
+    const pid_t parent = ::getpid();
+    pid_t pid = err == 0 ? ::fork() : -1;
+    if (pid == 0) {
+        // Only calls that are safe between fork and exec. A group of its own, so that a tool
+        // which does not answer is ended with all it started; and ended when barpic ends
+        // before the tool has taken the picture (a SIGKILL, which no handler sees), so that the
+        // picture of a job that did not end never reaches the clipboard. The tool's own process
+        // that serves the clipboard afterwards is a child of it, which that does not touch.
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+        ::dup2(pipe_fds[0], STDIN_FILENO);
+        // The tool stays in the background to serve the clipboard: it must not hold our
+        // caller's output pipes open.
+        const int null_out = ::open("/dev/null", O_WRONLY);
+        ::dup2(null_out, STDOUT_FILENO);
+        ::dup2(null_out, STDERR_FILENO);
+        ::signal(SIGXFSZ, SIG_DFL);
+        if (pipe_default)
+            ::signal(SIGPIPE, SIG_DFL);
+        ::pthread_sigmask(SIG_SETMASK, &run_mask, nullptr);
+        ::execvp(argv[0], argv.data());
+        const int exec_err = errno;
+        (void)!::write(exec_fds[1], &exec_err, sizeof exec_err);
+        ::_exit(127);
+    }
+    if (pid < 0 && err == 0) {
+        err = errno;
+        ::close(exec_fds[0]);
+        ::close(exec_fds[1]);
+    }
+    if (pid > 0) {
+        ::setpgid(pid, pid); // either side may come first
         helper_ends.started(pid);
+    }
     ::pthread_sigmask(SIG_SETMASK, &run_mask, nullptr);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
     ::close(pipe_fds[0]);
+    if (pid > 0) {
+        ::close(exec_fds[1]);
+        int exec_err = 0;
+        ssize_t n;
+        while ((n = ::read(exec_fds[0], &exec_err, sizeof exec_err)) < 0 && errno == EINTR) {
+        }
+        ::close(exec_fds[0]);
+        if (n == ssize_t(sizeof exec_err)) {
+            err = exec_err;
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
     if (err != 0) {
         ::close(pipe_fds[1]);
         return "cannot start " + name + ": " + std::strerror(err) + " (install the " +

@@ -81,7 +81,10 @@ void set_bits(uint8_t *row, int from, int to) {
 // The dark elements' columns, drawn into the rows where they all stand: the rows of one band
 // are alike, so each band's first row is built and copied to the rest.
 void draw_bars(Picture &picture, const Symbol &symbol, int scale, int bar_reduction) {
-    std::vector<int> edges = {0, picture.height()};
+    std::vector<int> edges;
+    edges.reserve(2 * symbol.elements.size() + 2);
+    edges.push_back(0);
+    edges.push_back(picture.height());
     for (const Element &e : symbol.elements)
         if (e.dark)
             for (int row : {e.top, e.bottom})
@@ -265,15 +268,16 @@ std::vector<std::pair<int, std::string_view>> glyph_positions(const TextPiece &p
 void check_picture_size(double width, double height, int scale, std::string_view height_from) {
     width = frame_side(width) * scale;
     height = frame_side(height) * scale;
+    if (width <= max_picture_side && height <= max_picture_side)
+        return;
     const std::string limit = " (at most " + std::to_string(max_picture_side) + ")";
     if (!(width <= max_picture_side))
         throw RunError(Fault::bad_value,
                        "the picture would be " + pixels(width) + " pixels wide" + limit);
-    if (!(height <= max_picture_side))
-        throw RunError(Fault::bad_value,
-                       (height_from.empty() ? std::string("the picture would be ")
-                                            : std::string(height_from) + " makes the picture ") +
-                           pixels(height) + " pixels high" + limit);
+    throw RunError(Fault::bad_value,
+                   (height_from.empty() ? std::string("the picture would be ")
+                                        : std::string(height_from) + " makes the picture ") +
+                       pixels(height) + " pixels high" + limit);
 }
 
 Picture render(const Symbol &symbol, int scale, TextRenderer &text, int bar_reduction) {

@@ -39,6 +39,27 @@ void LinearPen::column(int x, bool dark, int extension) {
     open_ = true;
 }
 
+void LinearPen::columns(int x, int width, bool dark, int extension) {
+    modules.deepest = std::max(modules.deepest, extension);
+    // The columns up to the largest picture's side, as column() keeps them one by one.
+    const long long kept = std::min<long long>(width, (long long)max_picture_side + 1 - x);
+    if (kept <= 0)
+        return;
+    auto &runs = modules.runs;
+    // A symbol of a few digits draws about a hundred runs.
+    if (runs.capacity() == 0)
+        runs.reserve(128);
+    if (open_ && !runs.empty()) {
+        ModuleRun &last = runs.back();
+        if (last.dark == dark && last.extension == extension && last.x + last.modules == x) {
+            last.modules += int(kept);
+            return;
+        }
+    }
+    runs.push_back({x, int(kept), dark, extension});
+    open_ = true;
+}
+
 void LinearPen::centred_text(std::string_view text, int line) {
     modules.text.push_back({std::string(text), true, 0, line, true});
 }
@@ -77,8 +98,12 @@ namespace {
 
 void columns(BarJob &job, LinearPen &out, int width, double colour) {
     out.element();
-    for (int i = 0; i < width; ++i)
-        prt_out_l(job, out, colour);
+    if (width <= 0)
+        return;
+    out.columns(job.cur_x, width, colour == 255, job.bar_ext);
+    job.cur_x += width;
+    if (job.q_count == 1)
+        job.q_width += width;
 }
 
 } // namespace
@@ -138,6 +163,22 @@ void SymbolBuilder::line(float x, float y1, bool dark) {
     pen_y = y1;
 }
 
+void SymbolBuilder::bar(int x, int width, float y1, bool dark) {
+    if (width <= 0)
+        return;
+    // Lines at columns this far left are exact as floats: the columns one element, as line()
+    // would join them.
+    constexpr int exact = 1 << 24;
+    if (x < 0 || x + width > exact) {
+        for (int i = 0; i < width; ++i)
+            line(static_cast<float>(x + i), y1, dark);
+        return;
+    }
+    line(static_cast<float>(x), y1, dark);
+    symbol_.elements.back().width += width - 1;
+    pen_x = static_cast<float>(x + width - 1);
+}
+
 void SymbolBuilder::cross_bar(int x, int width, int top, int bottom) {
     if (width > 0 && bottom > top && x < max_picture_side)
         symbol_.elements.push_back({x, width, true, top, bottom});
@@ -181,11 +222,11 @@ Symbol linear_layout(const Modules &modules, const BarJob &job, TextMetrics &tex
                 widen = std::max(
                     widen, (text.advance(piece.bytes, SymbolBuilder::text_size) - bars + 1) / 2);
     const int columns = modules.columns + 2 * widen;
+    out.reserve(modules.runs.size() + 2, modules.text.size());
     for (const ModuleRun &run : modules.runs) {
         out.element();
-        const auto end = static_cast<float>(bar_height + run.extension);
-        for (int i = 0; i < run.modules; ++i)
-            out.line(static_cast<float>(widen + run.x + i), end, run.dark);
+        out.bar(widen + run.x, run.modules, static_cast<float>(bar_height + run.extension),
+                run.dark);
     }
     // The extents: the x of the last column (not the number of columns; with whole quiet zones
     // the number), and the lowest end of any column, kept or not.

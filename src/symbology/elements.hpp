@@ -3,10 +3,10 @@
 // decides the symbol's frame. Every bar and space is whole columns, one module a column.
 #pragma once
 
+#include "base/bar_job.hpp"
 #include "base/modules.hpp"
 #include "base/symbol.hpp"
 #include "base/text_metrics.hpp"
-#include "base/bar_job.hpp"
 
 #include <string>
 #include <string_view>
@@ -27,6 +27,8 @@ public:
     // One column at x of the colour, reaching `extension` rows below the bars. Joins the run
     // before it when that is open, of the same colour and extension, and ends at x.
     void column(int x, bool dark, int extension);
+    // `width` columns from x as column() draws them one by one.
+    void columns(int x, int width, bool dark, int extension);
     // The next column starts a run of its own.
     void element() { open_ = false; }
     // A piece of the text line centred on the symbol after the leading quiet zone, on `line`.
@@ -88,6 +90,13 @@ public:
     // end point. The next column after element() starts an element of its own.
     void line(float x, float y1, bool dark);
     void element() { open_ = false; }
+    // Room for `elements` elements and `pieces` pieces of text.
+    void reserve(size_t elements, size_t pieces) {
+        symbol_.elements.reserve(elements);
+        symbol_.text.reserve(pieces);
+    }
+    // The lines at the columns [x, x + width), as line() draws them one by one.
+    void bar(int x, int width, float y1, bool dark);
     // A dark bar across the columns [x, x + width) over the rows [top, bottom), such as ITF-14's
     // bearer bars; no pen moves.
     void cross_bar(int x, int width, int top, int bottom);

@@ -171,8 +171,9 @@ TEST(Clipboard, ARunKilledWhileTheHelperWaitsLeavesNoFile) {
     job.expect_unchanged();
     const pid_t helper = std::atoi(job.dir.read("helper.pid").c_str());
     ASSERT_GT(helper, 0);
-    // SIGKILL cannot end the helper first, as README says: it is left running.
-    EXPECT_EQ(kill(helper, 0), 0) << "the helper ended with the run";
+    // No handler sees SIGKILL: the helper ends because its parent did, before it could put the
+    // picture of a job that did not end on the clipboard.
+    EXPECT_TRUE(process_ends(helper)) << "the helper still runs";
     kill(helper, SIGKILL);
     EXPECT_EQ(job.dir.listing(), (std::vector<std::string>{"BAR.TXT", "helper.pid", "label.txt"}));
 }

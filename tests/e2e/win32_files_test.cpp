@@ -248,7 +248,7 @@ TEST(Jobs, ReadOnlyTargetsAreReplacedAndFoldersFailTheJob) {
 // and the picture's, the new echo file stands beside the earlier picture (on Linux as well),
 // and cut in the call between clearing an output's delete-pending mark and its rename, the
 // complete output stays under its temporary name. Cut between making a temporary file and
-// marking it, the empty file stays (README, "barpic.exe for Windows"). Nothing else may be
+// marking it, the empty file stays (docs/windows.md). Nothing else may be
 // left: no part of an output, no copy of an earlier file.
 TEST(Jobs, AKilledRunLeavesNoTemporaryFile) {
     ScratchDir dir;
