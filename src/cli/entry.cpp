@@ -194,10 +194,15 @@ int run_command_line(int argc, char **argv, std::ostream &out, std::ostream &err
         if (argc > 1 && std::string_view(argv[1]) == "serve")
             return run_serve(argc - 1, argv + 1, out, err);
         const CommandLine line = parse_command_line(argc, argv);
-        if (line.only == CommandLine::Only::help)
-            return print(out, err,
-                         std::string(usage_head) + code_types_help() + std::string(usage_fields) +
-                             options_help() + std::string(usage_tail));
+        if (line.only == CommandLine::Only::help) {
+            const std::string help = std::string(usage_head) + code_types_help() +
+                                     std::string(usage_fields) + options_help() +
+                                     std::string(usage_tail);
+            // Longer than a terminal: through the pager there, as man and git page.
+            if (&out == &standard_output() && page_text(help))
+                return status::ok;
+            return print(out, err, help);
+        }
         if (line.only == CommandLine::Only::version)
             return print(out, err, version_text);
         if (line.only == CommandLine::Only::list)

@@ -3,12 +3,20 @@
 #include "platform/posix_io.hpp"
 #include "platform/services.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
+#include <spawn.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace barpic {
 
@@ -86,6 +94,50 @@ void end_as_reader_left() noexcept {
     ::sigprocmask(SIG_UNBLOCK, &pipe_only, nullptr);
     ::raise(SIGPIPE);
     ::_exit(128 + SIGPIPE);
+}
+
+bool page_text(std::string_view text) noexcept try {
+    if (::isatty(STDOUT_FILENO) != 1)
+        return false;
+    winsize size{};
+    const int rows =
+        ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 ? size.ws_row : 24;
+    if (std::count(text.begin(), text.end(), '\n') < rows)
+        return false;
+    const char *pager = std::getenv("PAGER");
+    const std::string command = pager != nullptr && *pager != '\0' ? pager : "less";
+    if (command == "cat")
+        return false;
+    // As git pages: less quits at once where the text fits after all, and leaves it on screen.
+    ::setenv("LESS", "FRX", 0);
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
+    // $PAGER is a command line, as every program that pages reads it.
+    char sh[] = "sh", dash_c[] = "-c";
+    std::string line = command;
+    char *argv[] = {sh, dash_c, line.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, "sh", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_fds[0]);
+    if (spawned != 0) {
+        ::close(pipe_fds[1]);
+        return false;
+    }
+    // A reader who quits early closes the pipe: the rest is not wanted (SIGPIPE is ignored).
+    write_all(pipe_fds[1], text.data(), text.size());
+    ::close(pipe_fds[1]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    // A pager that the shell could not find (127) or run (126) showed nothing.
+    return !(WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127));
+} catch (...) {
+    return false;
 }
 
 std::unique_ptr<StandardStreams> make_system_streams() {

@@ -165,6 +165,10 @@ std::ostream &standard_error() noexcept;
 bool quiet_when_reader_leaves() noexcept;
 // Ends the process as SIGPIPE does, once the run has unwound.
 [[noreturn]] void end_as_reader_left() noexcept;
+// Shows `text` through the user's pager ($PAGER, else less) when standard output is a terminal
+// that it does not fit; false when it was not paged (no terminal, it fits, no pager could run),
+// for the caller to write it as it is.
+bool page_text(std::string_view text) noexcept;
 
 // The adapters of the system barpic runs on.
 std::unique_ptr<FileOps> make_system_file_ops();

@@ -207,6 +207,11 @@ void end_as_reader_left() noexcept {
     std::_Exit(74);
 }
 
+// The console scrolls: no pager.
+bool page_text(std::string_view) noexcept {
+    return false;
+}
+
 std::unique_ptr<StandardStreams> make_system_streams() {
     return std::make_unique<Win32Streams>();
 }

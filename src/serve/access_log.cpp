@@ -1,5 +1,9 @@
 #include "serve/access_log.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace barpic {
 
 std::string access_line(std::string_view host, std::time_t when, std::string_view request_line,
@@ -27,9 +31,14 @@ std::string access_line(std::string_view host, std::time_t when, std::string_vie
 }
 
 void AccessLog::write(const std::string &line) {
-    std::lock_guard lock(mutex_);
-    std::fwrite(line.data(), 1, line.size(), file_);
-    std::fflush(file_);
+    for (size_t done = 0; done < line.size();) {
+        const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += size_t(n);
+    }
 }
 
 } // namespace barpic

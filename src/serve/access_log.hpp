@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -17,13 +16,14 @@ std::string access_line(std::string_view host, std::time_t when, std::string_vie
 
 class AccessLog {
 public:
-    explicit AccessLog(std::FILE *file) : file_(file) {}
-    // Whole lines, one writer at a time; a line that cannot be written is lost, not retried.
+    explicit AccessLog(int fd) : fd_(fd) {}
+    // A line in one write(2), which the workers need not take turns for: a line is far below
+    // what a pipe writes whole, and a file opened to append takes each write whole at its end.
+    // A line that cannot be written is lost, not retried.
     void write(const std::string &line);
 
 private:
-    std::mutex mutex_;
-    std::FILE *file_;
+    int fd_;
 };
 
 } // namespace barpic

@@ -14,7 +14,9 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -704,10 +706,10 @@ int serve(const ServeConfig &given, std::ostream &err) {
     const int workers = config.workers > 0 ? config.workers
                                            : int(std::max(1u, std::thread::hardware_concurrency()));
 
-    std::FILE *log_file = stderr;
+    int log_file = STDERR_FILENO;
     if (!config.log_file.empty()) {
-        log_file = std::fopen(config.log_file.c_str(), "ae");
-        if (!log_file) {
+        log_file = ::open(config.log_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (log_file < 0) {
             err << "barpic: cannot open the log \"" << config.log_file
                 << "\": " << std::strerror(errno) << '\n';
             return 73;
@@ -751,8 +753,8 @@ int serve(const ServeConfig &given, std::ostream &err) {
         if (ec) {
             err << "barpic: cannot listen on " << shown_address(address, address.port) << ": "
                 << ec.message() << '\n';
-            if (log_file != stderr)
-                std::fclose(log_file);
+            if (log_file != STDERR_FILENO)
+                ::close(log_file);
             return 69;
         }
         const unsigned short port = acceptor.local_endpoint().port();
@@ -811,8 +813,8 @@ int serve(const ServeConfig &given, std::ostream &err) {
     // The connections that a forced stop left are closed here, before what they refer to.
     for (auto &c : contexts)
         c.reset();
-    if (log_file != stderr)
-        std::fclose(log_file);
+    if (log_file != STDERR_FILENO)
+        ::close(log_file);
     return 0;
 }
 

@@ -118,6 +118,26 @@ TEST(Terminal, APictureForATerminalNeedsO) {
     }
 }
 
+// --help at a terminal it does not fit goes through $PAGER (a shell command line, as git reads
+// it): the same text as on a pipe. A pager that cannot run leaves the help on the terminal.
+TEST(Terminal, TheHelpPagesWhereItDoesNotFit) {
+    ScratchDir dir;
+    const std::string help = run_barpic(dir.path(), with_args({"--help"})).out;
+    const Outcome paged = run_in(
+        dir.path(),
+        {"script", "-qec", "PAGER='cat > paged.txt' " + barpic_bin() + " --help", "/dev/null"}, {});
+    if (paged.status == 127)
+        GTEST_SKIP() << "no script(1) (package bsdutils)";
+    EXPECT_EQ(paged.status, 0) << paged.out;
+    EXPECT_EQ(dir.read("paged.txt"), help);
+    EXPECT_EQ(paged.out.find("Usage:"), std::string::npos) << paged.out;
+    const Outcome unpaged = run_in(
+        dir.path(),
+        {"script", "-qec", "PAGER=no-such-pager " + barpic_bin() + " --help", "/dev/null"}, {});
+    EXPECT_EQ(unpaged.status, 0);
+    EXPECT_NE(unpaged.out.find("Usage: barpic"), std::string::npos) << unpaged.out;
+}
+
 TEST(Inputs, EveryReadErrorIsOneLineFromEveryPath) {
     struct Case {
         std::string shell; // after "barpic": how the input is given

@@ -35,6 +35,8 @@ inline std::optional<std::string> check_request_target(std::string_view target) 
             return "a decoded value longer than the target";
         data += option.name == "data";
     }
+    if (data == 0 && request.options.empty())
+        return "a picture request without its data";
     const std::string tag = entity_tag(request);
     if (tag.size() != 18 || tag.front() != '"' || tag.back() != '"' || !none_match(tag, tag))
         return "a malformed entity tag: " + tag;
