@@ -99,6 +99,9 @@ JOBS = [
     ("itf14", "1061414100041", "bmp", ["bearer-frame"]),
     ("code128", "a b+c/~%", "png", ["strict"]),
     ("4", "Ab-123456", "svg", ["no-check"]),
+    ("qr", "https://example.com/?a=1&b=2", "png", ["scale=2"]),
+    ("datamatrix", "barpic\u00e9", "svg", []),
+    ("EAN13", "4901234567894", "zpl", []),  # a name people know it by, in any case
 ]
 
 
