@@ -109,9 +109,17 @@ constexpr std::string_view gs1_set_82 = "!\"%&'()*+,-./0123456789:;<=>?"
                                         "ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
 constexpr std::string_view gs1_set_39 = "#-/0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr std::string_view gs1_set_64 =
-    "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz=";
-static_assert(gs1_set_82.size() == 82 && gs1_set_39.size() == 39 && gs1_set_64.size() == 65,
-              "the GS1 character sets (64 and the padding =)");
+    "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
+static_assert(gs1_set_82.size() == 82 && gs1_set_39.size() == 39 && gs1_set_64.size() == 64,
+              "the GS1 character sets");
+
+// The set of 64 is base64url: "=" is no character of it but the padding, one or two at the
+// end of a value whose length, padding included, is a multiple of 3. The number of trailing
+// "=" that pad so; 0 when there are none or they pad wrongly (each is then a finding).
+size_t padding_64(std::string_view part) {
+    const size_t pads = part.size() - std::min(part.size(), part.find_last_not_of('=') + 1);
+    return pads <= 2 && part.size() % 3 == 0 ? pads : 0;
+}
 
 bool in_set(char type, char c) {
     switch (type) {
@@ -135,7 +143,7 @@ std::string_view set_name(char type) {
     case 'Y':
         return "A-Z 0-9 and # - / only";
     default:
-        return "A-Z a-z 0-9 and - _ = only";
+        return "A-Z a-z 0-9 and - _ only, then one or two = padding to a multiple of 3";
     }
 }
 
@@ -410,7 +418,8 @@ void check_components(Field &f, const std::vector<std::string_view> &parts, bool
         const Gs1Component &c = f.entry->components[p];
         const std::string_view part = parts[p];
         bool chars_ok = true;
-        for (size_t k = 0; k < part.size(); ++k) {
+        const size_t padding = c.type == 'Z' ? padding_64(part) : 0;
+        for (size_t k = 0; k + padding < part.size(); ++k) {
             if (in_set(c.type, part[k]))
                 continue;
             chars_ok = false;

@@ -480,6 +480,31 @@ const Gs1Case gs1_cases[] = {
 };
 
 // The text line shows the values' characters, escapes undone; the echo file keeps them.
+TEST(Gs1Set64, TakesEqualsOnlyAsPaddingToAMultipleOfThree) {
+    // Base64url: one or two "=" end a value whose length is then a multiple of 3.
+    struct Row {
+        const char *data;
+        bool ok;
+    };
+    const Row rows[] = {
+        {"(8030)AB", true},     {"(8030)ABC", true},    {"(8030)AB=", true},
+        {"(8030)A==", true},    {"(8030)ABCD=", false}, {"(8030)ABC==", false},
+        {"(8030)ABCD==", true}, {"(8030)A===", false},  {"(8030)===", false},
+        {"(8030)A=B", false},   {"(8030)=AB", false},   {"(8030)AB+", false},
+    };
+    for (const auto &r : rows) {
+        Findings findings;
+        gs1_data(r.data, true, findings);
+        EXPECT_EQ(findings.empty(), r.ok) << r.data;
+    }
+    Findings findings;
+    gs1_data("(8030)ABCD=", true, findings);
+    EXPECT_EQ(warnings_of(findings),
+              std::vector<std::string>{"GS1-128 (8030) cannot hold \"=\" at position 11 (A-Z a-z "
+                                       "0-9 and - _ only, then one or two = padding to a multiple "
+                                       "of 3); drawn as given"});
+}
+
 TEST(Gs1Text, UndoesTheEscapes) {
     Findings findings;
     const Gs1Data d = gs1_data("(10)A\\(21)\\\\B(21)C)", true, findings);
