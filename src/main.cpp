@@ -1,6 +1,9 @@
 // barpic: draws the barcode that the command line, BAR.TXT in the current folder, another
 // parameter file or a batch file describes.
 #include "cli/entry.hpp"
+#include "serve/serve.hpp"
+
+#include <string_view>
 
 #ifdef _WIN32
 #include "platform/win32_strings.hpp"
@@ -13,6 +16,11 @@ namespace {
 
 int run(int argc, char **argv) {
     barpic::start_up();
+    // The server is a command of its own, with options of its own, above the library it draws
+    // through; a parameter file named serve is ./serve.
+    if (argc > 1 && std::string_view(argv[1]) == "serve")
+        return barpic::run_serve(argc - 1, argv + 1, barpic::standard_output(),
+                                 barpic::standard_error());
     const int status =
         barpic::run_command_line(argc, argv, barpic::standard_output(), barpic::standard_error(),
                                  barpic::make_system_services);

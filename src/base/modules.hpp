@@ -76,6 +76,9 @@ struct Modules {
     bool whole_quiet_zones = false;
     int bars_from = 0;
     int bars_to = 0;
+    // Linear symbols stacked below this one, each laid out as its own and placed under the one
+    // before (the book code's second JAN).
+    std::vector<Modules> below;
 
     friend bool operator==(const Modules &, const Modules &) = default;
 };

@@ -38,6 +38,30 @@ void Picture::or_bits(long long x, long long y, const uint8_t *bits, int count) 
         }
 }
 
+void Picture::or_block(long long x, long long y, const uint8_t *bits, int count, int rows) {
+    const size_t row_bytes = size_t((count + 7) / 8);
+    if (count <= 0 || x < 0 || y < 0 || x + count > width_ || y + rows > height_) {
+        for (int r = 0; r < rows; ++r)
+            or_bits(x, y + r, bits + size_t(r) * row_bytes, count);
+        return;
+    }
+    // All of it lands: each row as or_bits ORs in a row that lands whole.
+    const int shift = int(x & 7);
+    const uint8_t last_mask = uint8_t(0xFF00 >> (count - (count - 1) / 8 * 8));
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t *from = bits + size_t(r) * row_bytes;
+        uint8_t *to = bits_.data() + size_t(y + r) * size_t(stride_) + (x >> 3);
+        for (size_t i = 0; i < row_bytes; ++i, ++to) {
+            uint8_t b = from[i];
+            if (i + 1 == row_bytes)
+                b = uint8_t(b & last_mask);
+            to[0] |= uint8_t(b >> shift);
+            if (shift != 0 && uint8_t(b << (8 - shift)) != 0)
+                to[1] |= uint8_t(b << (8 - shift));
+        }
+    }
+}
+
 void Picture::resize(int width, int height) {
     int stride = (width + 7) / 8;
     int keep_rows = std::min(height, height_);

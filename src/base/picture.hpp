@@ -33,6 +33,8 @@ public:
     // ORs `count` pixels of a packed row (the leftmost in the high bit of bits[0]) into row y
     // from column x on: black stays black. Pixels outside the picture are dropped.
     void or_bits(long long x, long long y, const uint8_t *bits, int count);
+    // or_bits of `rows` rows of `count` pixels, each row (count + 7) / 8 bytes, into rows y on.
+    void or_block(long long x, long long y, const uint8_t *bits, int count, int rows);
     // Keeps the pixels that lie in both sizes; new pixels are white. Works in place.
     void resize(int width, int height);
 

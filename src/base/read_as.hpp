@@ -16,6 +16,7 @@ enum class ReadAs {
     upca,
     upce,
     ean_addon,
+    book,
     // Matrix symbols: read from the picture's modules, not along lines.
     qr,
     micro_qr,

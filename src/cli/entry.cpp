@@ -4,7 +4,6 @@
 #include "cli/command_line.hpp"
 #include "job/batch.hpp"
 #include "job/run.hpp"
-#include "serve/serve.hpp"
 #include "symbology/symbologies.hpp"
 
 #include <cerrno>
@@ -189,10 +188,6 @@ OwnedServices make_system_services(std::ostream &diagnostics) {
 int run_command_line(int argc, char **argv, std::ostream &out, std::ostream &err,
                      const MakeServices &make) noexcept {
     try {
-        // The server is a command of its own, with options of its own; a parameter file named
-        // serve is ./serve.
-        if (argc > 1 && std::string_view(argv[1]) == "serve")
-            return run_serve(argc - 1, argv + 1, out, err);
         const CommandLine line = parse_command_line(argc, argv);
         if (line.only == CommandLine::Only::help) {
             const std::string help = std::string(usage_head) + code_types_help() +

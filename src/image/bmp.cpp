@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace barpic {
@@ -67,7 +68,14 @@ void write_bmp(const Picture &picture, const ByteSink &out, bool file_header, in
         for (size_t n = 0; n < rows; ++n, --y, at += row_size) {
             auto *row = reinterpret_cast<uint8_t *>(chunk.data() + at);
             const uint8_t *bits = picture.row(y);
-            for (size_t i = 0; i < stride; ++i)
+            size_t i = 0;
+            for (; i + 8 <= stride; i += 8) {
+                uint64_t word;
+                std::memcpy(&word, bits + i, 8);
+                word = ~word;
+                std::memcpy(row + i, &word, 8);
+            }
+            for (; i < stride; ++i)
                 row[i] = uint8_t(~bits[i]);
             // Bits past the width in the last byte: white, like the padding.
             if ((width & 7) != 0)

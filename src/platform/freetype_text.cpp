@@ -68,8 +68,7 @@ public:
             return;
         SizeGlyphs &size = glyphs_at(pixel_size);
         // The glyphs first: a cache found wrong on the way is replaced, ascent and all.
-        const std::u32string codes = with_glyphs(size, text);
-        draw_cached(size.cache, codes, x, y, &picture);
+        draw_cached(size.cache, with_glyphs(size, text), x, y, &picture);
     }
 
     // Writes back each size that gained glyphs, when its sources are as they were when the run
@@ -129,9 +128,15 @@ private:
         return size;
     }
 
-    // The code points of the text, each with its glyph at this size in the cache.
-    std::u32string with_glyphs(SizeGlyphs &size, std::string_view text) {
-        std::u32string codes = decode_line_text(text);
+    // The code points of the text, each with its glyph at this size in the cache; valid until
+    // the next call.
+    std::u32string_view with_glyphs(SizeGlyphs &size, std::string_view text) {
+        // ASCII decodes to its bytes: the buffer of the last call takes them without decoding.
+        std::u32string &codes = codes_;
+        if (std::all_of(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x80; }))
+            codes.assign(text.begin(), text.end());
+        else
+            codes = decode_line_text(text);
         const auto missing = [&](char32_t code) { return !size.cache.glyphs.contains(code); };
         if (std::none_of(codes.begin(), codes.end(), missing))
             return codes;
@@ -193,6 +198,7 @@ private:
     std::vector<Setting> settings_;
     std::map<int, SizeGlyphs> sizes_;
     std::optional<FontChoice> choice_;
+    std::u32string codes_; // with_glyphs' code points
     FreetypeGlyphs glyphs_;
     int64_t (*now_ns_)(); // the clock that tells whether sources have settled
 };

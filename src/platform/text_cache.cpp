@@ -255,12 +255,8 @@ int64_t draw_cached(const TextCache &cache, std::u32string_view codes, int64_t x
         const CachedGlyph &g = cache.glyphs.at(code);
         if (!g.loaded)
             continue;
-        if (picture) {
-            const size_t row_bytes = size_t((g.width + 7) / 8);
-            for (int row = 0; row < g.rows; ++row)
-                picture->or_bits(pen + g.left, baseline - g.top + row,
-                                 g.bits.data() + size_t(row) * row_bytes, g.width);
-        }
+        if (picture)
+            picture->or_block(pen + g.left, baseline - g.top, g.bits.data(), g.width, g.rows);
         pen += (g.advance + 32) >> 6;
     }
     return pen - x;

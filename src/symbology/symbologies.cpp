@@ -1,5 +1,6 @@
 #include "symbology/symbologies.hpp"
 
+#include "base/geometry.hpp"
 #include "symbology/code128.hpp"
 #include "symbology/code39.hpp"
 #include "symbology/datamatrix.hpp"
@@ -13,6 +14,7 @@
 #include "symbology/qr.hpp"
 #include "symbology/upc.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace barpic {
@@ -167,6 +169,15 @@ constexpr std::array table = {
               ean_range,
               {11, 5, 0, 0},
               "zasshi"},
+    Symbology{17,
+              "book",
+              "book code (two JAN: ISBN, classification and price)",
+              bar_prn_book,
+              Layout::linear,
+              ReadAs::book,
+              ean_range,
+              {11, 7, 0, 0},
+              "shoseki"},
 };
 
 constexpr bool numbered_in_order() {
@@ -230,7 +241,24 @@ Symbol lay_out(const Symbology &symbology, const Modules &modules, const BarJob 
                TextMetrics &text) {
     if (symbology.layout == Layout::matrix)
         return matrix_layout(modules);
-    return linear_layout(modules, job, text);
+    Symbol symbol = linear_layout(modules, job, text);
+    // A stacked symbol's next one below the frame of those above it.
+    for (const Modules &next : modules.below) {
+        Symbol under = linear_layout(next, job, text);
+        const int top = to_pixel(symbol.height);
+        for (Element e : under.elements) {
+            e.top += top;
+            e.bottom += top;
+            symbol.elements.push_back(e);
+        }
+        for (TextPiece piece : under.text) {
+            piece.y += top;
+            symbol.text.push_back(piece);
+        }
+        symbol.width = std::max(symbol.width, under.width);
+        symbol.height = top + under.height;
+    }
+    return symbol;
 }
 
 } // namespace barpic

@@ -371,4 +371,37 @@ Encoding bar_prn_magazine(const BarJob &job) {
     return e;
 }
 
+Encoding bar_prn_book(const BarJob &job) {
+    Findings findings;
+    const bool add = job.chk_sw == 0;
+    const std::string_view data = job.bar_data;
+    const size_t sep = data.find_first_of("+ ");
+    const size_t digits = add ? 12 : 13;
+    std::string parts[2] = {std::string(data.substr(0, sep)),
+                            sep == data.npos ? std::string() : std::string(data.substr(sep + 1))};
+    const char *names[2] = {"book code's ISBN", "book code's classification and price"};
+    Main mains[2];
+    for (size_t k = 0; k < 2; ++k) {
+        if (Chars(parts[k]).count() != digits)
+            parts[k] = fitted(findings, names[k], parts[k],
+                              add ? "12 digits, the check digit added" : "13 digits", digits);
+        mains[k] = main_part(parts[k], Kind::ean13, add, findings);
+    }
+    const std::string_view isbn = mains[0].digits, price = mains[1].digits;
+    if (isbn.substr(0, 3) != "978" && isbn.substr(0, 3) != "979")
+        findings.add("book code's ISBN \"" + escaped(isbn, Chars(isbn).utf8()) +
+                         "\" does not begin with 978 or 979",
+                     "drawn as given");
+    if (price.substr(0, 3) != "192")
+        findings.add("book code's second symbol \"" + escaped(price, Chars(price).utf8()) +
+                         "\" does not begin with 192, before the classification and the price",
+                     "drawn as given");
+    const std::string between = sep == data.npos ? "+" : std::string(1, data[sep]);
+    Encoding upper =
+        draw(job, mains[0], "", mains[0].digits + between + mains[1].digits, std::move(findings));
+    Encoding lower = draw(job, mains[1], "", mains[1].digits, {});
+    upper.modules.below.push_back(std::move(lower.modules));
+    return upper;
+}
+
 } // namespace barpic

@@ -34,5 +34,10 @@ Encoding bar_prn_ean_addon(const BarJob &job);
 // yen, 4 digits (0000 from 10,000 yen). The data as for bar_prn_ean_addon; what breaks these
 // rules is a finding.
 Encoding bar_prn_magazine(const BarJob &job);
+// The book code (書籍JANコード, as the Japan ISBN Agency, 日本図書コード管理センター, describes
+// it): two JAN symbols, the ISBN-13 (978 or 979) above and below it 192, the classification
+// (C code, 4 digits), the price before tax (5 digits) and the check digit. The data: the two,
+// 13 digits each (12 with chk_sw 0), after each other with "+" or a blank between them.
+Encoding bar_prn_book(const BarJob &job);
 
 } // namespace barpic

@@ -32,6 +32,8 @@ LineRead read_line(ReadAs as, std::span<const double> runs) {
         return read_upce(runs);
     case ReadAs::ean_addon:
         return read_ean_addon(runs);
+    case ReadAs::book:
+        return read_ean(runs);
     case ReadAs::code128:
     case ReadAs::gs1_128:
     case ReadAs::payment:
@@ -120,6 +122,12 @@ bool same_data(const LineRead &read, ReadAs as, std::string_view completed) {
             if (c >= '0' && c <= '9')
                 digits += c;
         return read.fnc1 == std::vector<size_t>{0} && read.text == digits;
+    }
+    case ReadAs::book: {
+        // Each line crosses one of the two symbols: the ISBN's or the classification's.
+        const size_t sep = completed.find_first_of("+ ");
+        return sep != std::string_view::npos &&
+               (read.text == completed.substr(0, sep) || read.text == completed.substr(sep + 1));
     }
     case ReadAs::ean_addon: {
         // The add-on after "+" or a blank; a UPC-A reads as the EAN-13 of a leading 0.

@@ -43,10 +43,10 @@ TEST(Completion, OffersOptionsCodeTypesFormatsAndFiles) {
         {"barpic --code j", "jan\njan-addon\n"},
         {"barpic -c itf", "itf\nitf14\n"},
         {"barpic --code ",
-         "code128\ncode39\ndatamatrix\ngs1-128\ngs1-datamatrix\ngs1-qr\n"
+         "book\ncode128\ncode39\ndatamatrix\ngs1-128\ngs1-datamatrix\ngs1-qr\n"
          "itf\nitf14\njan\njan-addon\nmagazine\nmicroqr\nnw7\npayment\nqr\nupca\nupce\n"},
         {"barpic --code=",
-         "code128\ncode39\ndatamatrix\ngs1-128\ngs1-datamatrix\ngs1-qr\n"
+         "book\ncode128\ncode39\ndatamatrix\ngs1-128\ngs1-datamatrix\ngs1-qr\n"
          "itf\nitf14\njan\njan-addon\nmagazine\nmicroqr\nnw7\npayment\nqr\nupca\nupce\n"},
         {"barpic --code=j", "jan\njan-addon\n"},
         {"barpic --format=s", "svg\n"},

@@ -61,7 +61,7 @@ TEST(ReaderLeft, ACallerThatIgnoresSigpipeGetsTheWriteError) {
 // Standard error is only where diagnostics go: closed or unread, every job of a batch runs and
 // draws the same picture, and the status is the first failure's.
 TEST(StandardError, ThatCannotBeWrittenChangesNothingElse) {
-    const std::string jobs = "17,40,0,0,1,0,bad,X\n" // no code type: 65, a diagnostic
+    const std::string jobs = "18,40,0,0,1,0,bad,X\n" // no code type: 65, a diagnostic
                              "0,40,0,0,0,0,a,A\n"    // picture and echo file
                              "0,40,0,0,1,0,b,b-b\n"  // a warning for the small letters
                              "2,40,0,0,1,0,c,\"4901234567894\"\n"

@@ -28,6 +28,8 @@ const Case cases[] = {
     {"jan-addon", "491234512345+12345", "4912345123459+12345", "4912345123459 12345"},
     {"jan-addon", "03600029145 12", "036000291452 12", "036000291452 12"},
     {"magazine", "491012340570+00980", "4910123405704+00980", "4910123405704 00980"},
+    // ZXing reads the first symbol it finds, the ISBN above.
+    {"book", "978410101001+192019300600", "9784101010014+1920193006001", "9784101010014"},
 };
 
 TEST(UpcRun, EveryFormatVerifiesAndZxingReadsTheBitmaps) {

@@ -88,9 +88,9 @@ TEST(Run, FailuresLeaveAnEarlierPictureUntouched) {
          "barpic: BAR.TXT field 2 (bar_height): \"tall\" is not a number\n"},
         {"0,40,0,0,0,7e,label,CODE39", 65,
          "barpic: BAR.TXT field 6 (out_sw): \"7e\" is not a number\n"},
-        {"17,40,0,0,0,0,label,CODE39", 65,
-         "barpic: BAR.TXT field 1 (code_type): 17 is not 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, "
-         "13, 14, 15 or 16\n"},
+        {"18,40,0,0,0,0,label,CODE39", 65,
+         "barpic: BAR.TXT field 1 (code_type): 18 is not 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, "
+         "13, 14, 15, 16 or 17\n"},
         {"0,99999,0,0,0,0,label,CODE39", 65,
          "barpic: BAR.TXT field 2 (bar_height): 99999 makes the picture 100015 pixels high (at "
          "most 32767)\n"},

@@ -11,6 +11,7 @@ import signal
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 import urllib.parse
 
@@ -29,7 +30,11 @@ class Server:
         m = re.match(r"barpic: serving http://127\.0\.0\.1:(\d+)/", line)
         assert m, f"no serving line: {line!r}"
         self.port = int(m.group(1))
+        # The access log is read as it comes, so that a full pipe never holds the server up.
         self.log = []
+        self.reader = threading.Thread(target=lambda: self.log.extend(
+            line.rstrip("\n") for line in self.proc.stderr), daemon=True)
+        self.reader.start()
 
     def connect(self):
         return http.client.HTTPConnection("127.0.0.1", self.port, timeout=HANG)
@@ -57,7 +62,7 @@ class Server:
     def stop(self):
         self.proc.send_signal(signal.SIGTERM)
         status = self.proc.wait(HANG)
-        self.log = self.proc.stderr.read().splitlines()
+        self.reader.join(HANG)
         return status
 
 
@@ -99,6 +104,9 @@ JOBS = [
     ("itf14", "1061414100041", "bmp", ["bearer-frame"]),
     ("code128", "a b+c/~%", "png", ["strict"]),
     ("4", "Ab-123456", "svg", ["no-check"]),
+    ("qr", "https://example.com/?a=1&b=2", "png", ["scale=2"]),
+    ("datamatrix", "barpic\u00e9", "svg", []),
+    ("EAN13", "4901234567894", "zpl", []),  # a name people know it by, in any case
 ]
 
 

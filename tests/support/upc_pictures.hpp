@@ -29,7 +29,15 @@ inline UpcDrawn upc_drawn(Encoder encode, const std::string &data, int chk_sw, i
     data_read(job, bar_txt(JobSpec{2, data, chk_sw, 1, 1}));
     Encoding e = encode(job);
     FakeText text;
-    Picture p = render(linear_layout(e.modules, job, text), scale, text);
+    // Laid out as its row of the table lays it out (the book code's two symbols stacked).
+    const Symbology *symbology = nullptr;
+    for (const Symbology &s : symbologies())
+        if (s.encode == encode)
+            symbology = &s;
+    EXPECT_NE(symbology, nullptr);
+    Picture p = render(symbology ? lay_out(*symbology, e.modules, job, text)
+                                 : linear_layout(e.modules, job, text),
+                       scale, text);
     return {std::move(e), std::move(p)};
 }
 

@@ -154,11 +154,11 @@ TEST(CommandJobOptions, CodeTypesByNameAndNumber) {
         refusal({"--code", "pdf417", "--data", "1"}),
         "--code: \"pdf417\" is not a code type (code39, nw7, jan, itf, code128, gs1-128, "
         "itf14, payment, qr, microqr, gs1-qr, datamatrix, gs1-datamatrix, upca, upce, jan-addon, "
-        "magazine, or its number 0 to 16; "
+        "magazine, book, or its number 0 to 17; "
         "barpic --list shows "
         "them)");
-    EXPECT_EQ(refusal({"--code", "17", "--data", "1"}).substr(0, 26),
-              "--code: \"17\" is not a code");
+    EXPECT_EQ(refusal({"--code", "18", "--data", "1"}).substr(0, 26),
+              "--code: \"18\" is not a code");
     EXPECT_EQ(refusal({"--code", "", "--data", "1"}).substr(0, 24), "--code: \"\" is not a code");
 }
 

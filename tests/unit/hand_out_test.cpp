@@ -182,9 +182,9 @@ TEST(Stdout, RefusalsWriteNothingAnywhere) {
         std::string diagnostic;
     };
     const Case cases[] = {
-        {"bad value", "17,50,0,0,0,0,label,1", Options{.to_stdout = true}, false, 65,
-         "barpic: BAR.TXT field 1 (code_type): 17 is not 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, "
-         "13, 14, 15 or 16\n"},
+        {"bad value", "18,50,0,0,0,0,label,1", Options{.to_stdout = true}, false, 65,
+         "barpic: BAR.TXT field 1 (code_type): 18 is not 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, "
+         "13, 14, 15, 16 or 17\n"},
         {"too large", "0,40000,0,0,0,0,label,AB", Options{.to_stdout = true}, false, 65,
          "barpic: BAR.TXT field 2 (bar_height): 40000 makes the picture 40016 pixels high (at "
          "most 32767)\n"},

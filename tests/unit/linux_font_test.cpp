@@ -1,7 +1,7 @@
+#include "base/picture.hpp"
 #include "base/run_error.hpp"
 #include "fakes.hpp"
 #include "platform/services.hpp"
-#include "base/picture.hpp"
 
 #include <gtest/gtest.h>
 

@@ -109,3 +109,23 @@ TEST(UpcDecoders, ZbarReadsEveryUpcAndAddOn) {
 
 } // namespace
 } // namespace barpic
+
+namespace barpic {
+namespace {
+
+// The book code's two JAN symbols, each read by zbar as a symbol of its own.
+TEST(UpcDecoders, ZbarReadsBothSymbolsOfTheBookCode) {
+    if (!have("zbarimg"))
+        GTEST_SKIP() << "zbarimg is not installed (scripts/install-deps --test)";
+    test::ScratchDir dir;
+    const test::Bitmap b = picture_of(bar_prn_book, "978410101001+192019300600", 0, 1);
+    test::write_scaled_pgm(b, dir.path() / "book.pgm", 3);
+    const auto o = test::run_in(
+        dir.path(), {"zbarimg", "--quiet", "--raw", (dir.path() / "book.pgm").string()});
+    EXPECT_TRUE(o.out == "9784101010014\n1920193006001\n" ||
+                o.out == "1920193006001\n9784101010014\n")
+        << o.out;
+}
+
+} // namespace
+} // namespace barpic

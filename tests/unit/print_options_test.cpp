@@ -237,6 +237,7 @@ TEST(Zpl, EveryCodeTypeIsALabelAtThePrinterTablesModules) {
         {"upce", "0123456"},
         {"jan-addon", "491234512345+12345"},
         {"magazine", "491012340570+00980"},
+        {"book", "978410101001+192019300600"},
     };
     const std::pair<int, std::vector<int>> printers[] = {
         {203, {1, 3, 4, 8}}, {300, {2, 4, 6, 12}}, {600, {4, 8, 12, 24}}};

@@ -1,8 +1,8 @@
 // QR Code and Micro QR: the tables against the standard's rows, the shortest segmentation against
 // a brute force and against bits counted by hand, the options and refusals, and every symbol read
 // back by the reader of verify/, which refuses grids broken on purpose.
-#include "base/run_error.hpp"
 #include "base/bar_job.hpp"
+#include "base/run_error.hpp"
 #include "qr_cases.hpp"
 #include "symbology/qr.hpp"
 #include "symbology/qr_matrix.hpp"

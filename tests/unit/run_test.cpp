@@ -45,10 +45,10 @@ TEST(RunJob, RefusedValuesNameTheFieldAndWriteNothing) {
         std::string diagnostic;
     };
     const Case cases[] = {
-        {"17,40,0,0,0,0,x,AB", "barpic: BAR.TXT field 1 (code_type): 17 is not 0, 1, 2, 3, 4, 5, "
-                               "6, 7, 8, 9, 10, 11, 12, 13, 14, 15 or 16\n"},
+        {"18,40,0,0,0,0,x,AB", "barpic: BAR.TXT field 1 (code_type): 18 is not 0, 1, 2, 3, 4, 5, "
+                               "6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 or 17\n"},
         {"1.5,40,0,0,0,0,x,AB", "barpic: BAR.TXT field 1 (code_type): 1.5 is not 0, 1, 2, 3, 4, 5, "
-                                "6, 7, 8, 9, 10, 11, 12, 13, 14, 15 or 16\n"},
+                                "6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 or 17\n"},
         {"abc,40,0,0,0,0,x,AB", "barpic: BAR.TXT field 1 (code_type): \"abc\" is not a number\n"},
         {"0,tall,0,0,0,0,x,AB", "barpic: BAR.TXT field 2 (bar_height): \"tall\" is not a number\n"},
         {"0,40,no,0,0,0,x,AB", "barpic: BAR.TXT field 3 (text_sw): \"no\" is not a number\n"},

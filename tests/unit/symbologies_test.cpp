@@ -39,6 +39,7 @@ const Sample samples[] = {
     {14, "0123456", "2123456"},
     {15, "491234512345+12345", "491234512345+123"},
     {16, "491012340570+00980", "492012340570+00980"},
+    {17, "978410101001+192019300600", "978410101001+193019300600"},
 };
 
 BarJob read_job(const JobSpec &spec) {
@@ -58,7 +59,7 @@ TEST(Symbologies, EveryCodeTypeHasARowAndASample) {
     EXPECT_EQ(std::size(samples), symbologies().size());
     for (double none : {-1.0, 2.5, double(symbologies().size()), 1e300})
         EXPECT_EQ(find_symbology(none), nullptr) << none;
-    EXPECT_EQ(code_types_named(), "0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15 or 16");
+    EXPECT_EQ(code_types_named(), "0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 or 17");
 }
 
 // An encoder reads its job and changes nothing: the same job encoded twice, and a job encoded

@@ -83,6 +83,30 @@ TEST(Magazine, FollowsThePublishersRules) {
                   "magazine code has no add-on of 5 digits (0 and the price); drawn as given"});
 }
 
+// The book code's rules, from the Japan ISBN Agency's description: the ISBN-13 above, 192, the
+// C code 0193 and the price 00600 below; each a JAN with its check digit.
+TEST(Book, TwoJanSymbolsStacked) {
+    EXPECT_EQ(warnings(bar_prn_book, "978410101001+192019300600", 0), std::vector<std::string>{});
+    const test::UpcDrawn d = test::upc_drawn(bar_prn_book, "978410101001+192019300600", 0, 1);
+    EXPECT_EQ(d.encoding.modules.completed, "9784101010014+1920193006001");
+    ASSERT_EQ(d.encoding.modules.below.size(), 1u);
+    EXPECT_EQ(d.encoding.modules.below[0].columns, d.encoding.modules.columns);
+    // Each of the two reads as its own part, the one above and the one below.
+    EXPECT_EQ(verify_picture(d.picture, 0, 40, ReadAs::book, d.encoding.modules.completed), "");
+    EXPECT_EQ(verify_picture(d.picture, 0, 40, ReadAs::ean, "9784101010014"), "");
+    EXPECT_EQ(verify_picture(d.picture, d.picture.height() / 2, d.picture.height() / 2 + 40,
+                             ReadAs::ean, "1920193006001"),
+              "");
+    EXPECT_EQ(warnings(bar_prn_book, "978410101001+193019300600", 0),
+              std::vector<std::string>{"book code's second symbol \"1930193006000\" does not "
+                                       "begin with 192, before the classification and the price; "
+                                       "drawn as given"});
+    EXPECT_EQ(warnings(bar_prn_book, "491410101001+192019300600", 0),
+              std::vector<std::string>{
+                  "book code's ISBN \"4914101010010\" does not begin with 978 or 979; drawn as "
+                  "given"});
+}
+
 // Every symbol reads back as its completed data through --verify's own readers, at several
 // scales; a symbol whose add-on's sets do not match its digits does not.
 TEST(Upc, VerifyReadsEverySymbol) {

@@ -1,8 +1,8 @@
 // The PNG encoder of barpic.exe (the Windows Imaging Component), read back with the same
 // component's decoder: on any Windows, whatever bytes its encoder chooses, the pixels, the
 // 1-bit format and the resolution must be the picture's.
-#include "platform/services.hpp"
 #include "base/picture.hpp"
+#include "platform/services.hpp"
 
 #include <gtest/gtest.h>
 
