@@ -83,6 +83,9 @@ BARPIC_API const char *barpic_version(void);
  * number and title may be NULL. */
 BARPIC_API size_t barpic_code_type_count(void);
 BARPIC_API const char *barpic_code_type(size_t index, int *number, const char **title);
+/* What data the code type of that index takes, in a phrase ("12 or 7 digits, or 13 or 8 with
+ * the check digit"), for a program that lists the types; NULL past them. */
+BARPIC_API const char *barpic_code_type_data(size_t index);
 
 typedef struct barpic_job barpic_job;
 

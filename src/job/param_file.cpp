@@ -142,8 +142,11 @@ void data_read(BarJob &job, std::string_view bytes, bool complete, std::string_v
                            (source.empty() ? std::string("the line") : std::string(source)) +
                                " holds " + std::to_string(i) + " of its 8 fields");
         values[i] = i == 6 ? Value::text(field->text) : number_or_text(*field);
-        values[i].origin =
-            prefix + "field " + std::to_string(i + 1) + " (" + std::string(field_names[i]) + ")";
+        // Built in place: one allocation, not one for each piece.
+        std::string &origin = values[i].origin;
+        origin.reserve(prefix.size() + 12 + field_names[i].size());
+        origin.append(prefix).append("field ").append(1, char('1' + i)).append(" (");
+        origin.append(field_names[i]).append(")");
     }
     job.code_type = std::move(values[0]);
     job.bar_height = std::move(values[1]);

@@ -295,6 +295,11 @@ const char *barpic_code_type(size_t index, int *number, const char **title) {
     return all[index].name.data();
 }
 
+const char *barpic_code_type_data(size_t index) {
+    const auto all = barpic::symbologies();
+    return index < all.size() ? all[index].data.data() : nullptr;
+}
+
 barpic_job *barpic_job_new(void) {
     return new (std::nothrow) barpic_job;
 }

@@ -295,7 +295,8 @@ std::string types_json() {
         const char *title = "";
         const char *name = barpic_code_type(i, &number, &title);
         out += std::string(i ? "," : "") + "{\"name\":" + json_string(name) +
-               ",\"number\":" + std::to_string(number) + ",\"title\":" + json_string(title) + "}";
+               ",\"number\":" + std::to_string(number) + ",\"title\":" + json_string(title) +
+               ",\"data\":" + json_string(barpic_code_type_data(i)) + "}";
     }
     return out + "]}\n";
 }

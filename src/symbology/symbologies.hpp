@@ -32,6 +32,7 @@ struct Symbology {
     int number;             // code_type
     std::string_view name;  // as --code takes it
     std::string_view title; // as --help and messages name it
+    std::string_view data;  // what data it takes, in a phrase, for those who list the types
     Encoding (*encode)(const BarJob &job);
     Layout layout;
     ReadAs read_as;

@@ -219,7 +219,7 @@ def test_types_are_those_of_code(server):
         {"name": t["name"], "number": t["number"]} for t in types]
     help_text = subprocess.run([BARPIC, "--help"], capture_output=True, text=True).stdout
     for t in types:
-        assert t["name"] in help_text and t["title"]
+        assert t["name"] in help_text and t["title"] and t["data"]
         # Each is a code that the path takes, by name and by number alike.
         by_name, _ = server.get(f"/v1/{t['name']}.svg?data=1")
         by_number, _ = server.get(f"/v1/{t['number']}.svg?data=1")

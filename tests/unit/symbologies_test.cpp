@@ -54,6 +54,7 @@ TEST(Symbologies, EveryCodeTypeHasARowAndASample) {
     for (const Symbology &s : symbologies()) {
         EXPECT_TRUE(names.insert(s.name).second) << s.name;
         EXPECT_FALSE(s.title.empty()) << s.name;
+        EXPECT_FALSE(s.data.empty()) << s.name;
         EXPECT_EQ(find_symbology(s.number), &s);
     }
     EXPECT_EQ(std::size(samples), symbologies().size());
