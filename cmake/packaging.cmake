@@ -25,6 +25,8 @@ if(WIN32)
   # sample job, as Windows users unpack it.
   install(TARGETS barpic RUNTIME DESTINATION .)
   install(FILES README.md LICENSE ${BARPIC_THIRD_PARTY_NOTICES} DESTINATION .)
+  # README links to them.
+  install(DIRECTORY docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md")
   install(FILES examples/BAR.TXT DESTINATION examples)
 
   set(CPACK_GENERATOR ZIP)
@@ -61,6 +63,9 @@ else()
     COMPONENT barpic)
 
   install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT barpic)
+  # README links to them, beside it.
+  install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT barpic
+    FILES_MATCHING PATTERN "*.md")
   install(FILES examples/BAR.TXT DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT barpic)
   # barpic serve: its unit, installed and not enabled (where systemd looks under the prefix), and
   # its API described for the tools that read OpenAPI.
