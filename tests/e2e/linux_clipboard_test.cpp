@@ -21,6 +21,21 @@
 namespace barpic::test {
 namespace {
 
+// The PNG on the clipboard of `desktop`, as xclip reads it. xclip's own process exits, and barpic
+// with it, before the background process it leaves to serve the clipboard has sent its claim to
+// the X server (xclip 0.13 forks with that request still in its buffer), so a reader that starts
+// at once may find no owner yet: it asks again until the owner answers, for at most 20 seconds.
+Outcome read_clipboard_png(const std::filesystem::path &dir, const RunOptions &desktop) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        Outcome got =
+            run_in(dir, {"xclip", "-o", "-selection", "clipboard", "-t", "image/png"}, desktop);
+        if (got.status == 0 || std::chrono::steady_clock::now() > give_up)
+            return got;
+        usleep(50000);
+    }
+}
+
 TEST(Clipboard, PictureReadsBackWithXclip) {
     Xvfb x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start (scripts/install-deps installs it)";
@@ -33,8 +48,7 @@ TEST(Clipboard, PictureReadsBackWithXclip) {
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(dir.listing(), std::vector<std::string>{"BAR.TXT"}) << "out_sw 1 writes no file";
 
-    auto got =
-        run_in(dir.path(), {"xclip", "-o", "-selection", "clipboard", "-t", "image/png"}, desktop);
+    auto got = read_clipboard_png(dir.path(), desktop);
     ASSERT_EQ(got.status, 0) << got.err;
     auto clip = decode_png(got.out);
     ASSERT_TRUE(clip) << "the clipboard holds no PNG (" << got.out.size() << " bytes)";
@@ -196,8 +210,7 @@ TEST(Clipboard, XclipTakesOverWhenWlCopyFails) {
         auto o = run_barpic(dir.path(), desktop);
         EXPECT_EQ(o.status, 0) << o.err;
         EXPECT_EQ(o.err, "");
-        auto got = run_in(dir.path(), {"xclip", "-o", "-selection", "clipboard", "-t", "image/png"},
-                          desktop);
+        auto got = read_clipboard_png(dir.path(), desktop);
         ASSERT_EQ(got.status, 0) << got.err;
         auto clip = decode_png(got.out);
         ASSERT_TRUE(clip) << "the clipboard holds no PNG (" << got.out.size() << " bytes)";

@@ -18,7 +18,7 @@ import urllib.parse
 import pytest
 
 BARPIC = os.environ.get("BARPIC_BIN", "barpic")
-HANG = 10  # seconds: a guard against a hang, not a timing
+HANG = 30  # seconds: a guard against a hang on a loaded machine, not a timing
 
 
 class Server:
@@ -325,7 +325,11 @@ def test_slow_client_is_dropped(server):
             break
         r, _, _ = select.select([s], [], [], 0.3)
         if r:
-            closed = s.recv(1) == b""
+            # A close that finds a byte unread goes out as a reset: closed all the same.
+            try:
+                closed = s.recv(1) == b""
+            except ConnectionResetError:
+                closed = True
             break
     assert closed and time.monotonic() - began < HANG
     s.close()
@@ -406,14 +410,16 @@ def test_many_idle_connections():
 
 
 def test_rate_limit():
-    s = Server("--rate", "1/s", "--burst", "2", "--rate-loopback")
+    # A token every 100 s: the third request finds the bucket empty however long a loaded
+    # machine takes between the three.
+    s = Server("--rate", "0.01/s", "--burst", "2", "--rate-loopback")
     try:
         statuses = [s.get("/healthz")[0] for _ in range(3)]
         assert [r.status for r in statuses] == [200, 200, 429]
         assert int(statuses[2].getheader("Retry-After")) >= 1
     finally:
         assert s.stop() == 0
-    s = Server("--rate", "1/s", "--burst", "1")  # loopback is not limited by default
+    s = Server("--rate", "0.01/s", "--burst", "1")  # loopback is not limited by default
     try:
         assert [s.get("/healthz")[0].status for _ in range(3)] == [200] * 3
     finally:

@@ -111,9 +111,10 @@ TEST(LinuxClipboard, AToolThatNeverExitsIsEndedAfterTheWait) {
     env.set("DISPLAY", ":0");
     env.unset("WAYLAND_DISPLAY");
     const Put put = put_with(300ms, "picture");
+    // A guard against a wait that never ends, not a timing: a loaded machine adds seconds.
     EXPECT_EQ(put.failure,
               "xclip did not take the picture within 0.3 seconds (DISPLAY=:0); it was ended");
-    EXPECT_LT(put.seconds, 3);
+    EXPECT_LT(put.seconds, 15);
     const pid_t helper = std::atoi(bin.read("helper.pid").c_str());
     ASSERT_GT(helper, 0);
     EXPECT_TRUE(process_ended(helper)) << "the helper still runs";
@@ -129,7 +130,7 @@ TEST(LinuxClipboard, AStoppedDisplayIsReportedAfterTheWait) {
     const Put put = put_with(500ms, "picture");
     EXPECT_EQ(put.failure, "xclip did not take the picture within 0.5 seconds (DISPLAY=" +
                                x.display() + "); it was ended");
-    EXPECT_LT(put.seconds, 3);
+    EXPECT_LT(put.seconds, 15);
 }
 
 // wl-copy on a Wayland socket that accepts the connection and never answers waits out its time;
@@ -159,18 +160,32 @@ TEST(LinuxClipboard, XclipTakesOverWhenWlCopyDoesNotAnswer) {
         std::unique_ptr<PngEncoder> encoder = make_system_png_encoder();
         png = encoder->encode(picture, 96);
     }
-    const Put put = put_with(500ms, png);
+    // The wait is each tool's: wl-copy waits it out, and xclip must start, reach the display and
+    // take the clipboard within it, which on a loaded machine takes more than a fraction of a
+    // second.
+    const Put put = put_with(2s, png);
     EXPECT_EQ(put.failure, "");
-    EXPECT_LT(put.seconds, 3);
+    EXPECT_LT(put.seconds, 15);
     close(silent);
 
-    FILE *reader = popen("xclip -o -selection clipboard -t image/png", "r");
-    ASSERT_NE(reader, nullptr);
+    // xclip's background process claims the clipboard a moment after its own process has
+    // exited (xclip 0.13 forks with that request still in its buffer): a reader that finds no
+    // owner yet asks again, for at most 20 seconds.
     std::string got;
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, reader)) > 0;)
-        got.append(buffer, n);
-    EXPECT_EQ(pclose(reader), 0);
+    int read_status = -1;
+    for (const auto give_up = std::chrono::steady_clock::now() + 20s;;) {
+        FILE *reader = popen("xclip -o -selection clipboard -t image/png 2>/dev/null", "r");
+        ASSERT_NE(reader, nullptr);
+        got.clear();
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, reader)) > 0;)
+            got.append(buffer, n);
+        read_status = pclose(reader);
+        if (read_status == 0 || std::chrono::steady_clock::now() > give_up)
+            break;
+        usleep(50000);
+    }
+    EXPECT_EQ(read_status, 0);
     EXPECT_EQ(got, png);
     auto clip = test::decode_png(got);
     ASSERT_TRUE(clip);
