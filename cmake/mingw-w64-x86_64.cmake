@@ -18,5 +18,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Debian's wrapper picks the 64-bit loader for a 64-bit program.
 find_program(BARPIC_WINE NAMES wine wine64)
 if(BARPIC_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${BARPIC_WINE})
+  # Through a wrapper that runs again a test program that Wine ended before it started.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tests/support/wine-run)
 endif()

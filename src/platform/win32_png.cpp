@@ -46,22 +46,18 @@ void check(HRESULT hr, const char *step) {
 }
 
 // COM and the imaging factory of the calling thread: COM serves only the threads that joined
-// it, so each thread that encodes (a batch's workers too) joins once, on its first picture,
-// and leaves when the thread ends.
+// it, so each thread that encodes (a batch's workers, a library caller's threads) joins once, on
+// its first picture. It never leaves: a thread_local's destructor runs in the thread's exit
+// callbacks under the loader lock, where CoUninitialize and a COM Release may deadlock (in
+// barpic.dll a caller's eight threads ending at once hung there), so the apartment and the
+// factory go with the thread.
 class ThreadImaging {
 public:
     ThreadImaging() {
         // Another mode already chosen on this thread serves as well: WIC works in either.
-        const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        joined_ = hr == S_OK || hr == S_FALSE;
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         created_ = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                     IID_IWICImagingFactory, reinterpret_cast<void **>(&factory_));
-    }
-    ~ThreadImaging() {
-        if (factory_)
-            factory_->Release();
-        if (joined_)
-            CoUninitialize();
     }
     ThreadImaging(const ThreadImaging &) = delete;
     ThreadImaging &operator=(const ThreadImaging &) = delete;
@@ -72,7 +68,6 @@ public:
     }
 
 private:
-    bool joined_ = false;
     HRESULT created_ = E_FAIL;
     IWICImagingFactory *factory_ = nullptr;
 };
@@ -80,8 +75,8 @@ private:
 class WicPngEncoder : public PngEncoder {
 public:
     std::string encode(const Picture &picture, int dpi) override {
-        static thread_local ThreadImaging imaging;
-        IWICImagingFactory *factory = imaging.factory();
+        static thread_local ThreadImaging *imaging = new ThreadImaging;
+        IWICImagingFactory *factory = imaging->factory();
         Com<IStream> stream;
         check(CreateStreamOnHGlobal(nullptr, TRUE, stream.out()), "stream");
         Com<IWICBitmapEncoder> encoder;

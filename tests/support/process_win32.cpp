@@ -333,9 +333,20 @@ void start(Child &child, const std::filesystem::path &dir, const std::vector<std
     }
     PROCESS_INFORMATION info{};
     child.started = std::chrono::steady_clock::now();
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                        CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW | CREATE_SUSPENDED,
-                        env.data(), cwd.c_str(), &startup, &info))
+    // Wine's server fails a start now and then with ERROR_INTERNAL_ERROR (1359) while many
+    // processes start at once: a fault of the emulator's, tried again; any other error is the
+    // test's to report.
+    bool started = false;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                 CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW | CREATE_SUSPENDED,
+                                 env.data(), cwd.c_str(), &startup, &info);
+        if (!started && GetLastError() != ERROR_INTERNAL_ERROR)
+            break;
+        if (!started)
+            Sleep(100);
+    }
+    if (!started)
         throw std::runtime_error("cannot start " + command[0] + " (Windows error " +
                                  std::to_string(GetLastError()) + ")");
     *child.process.out() = info.hProcess;
