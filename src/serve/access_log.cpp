@@ -6,16 +6,9 @@
 
 namespace barpic {
 
-std::string access_line(std::string_view host, std::time_t when, std::string_view request_line,
-                        int status, size_t body_bytes) {
-    std::tm utc{};
-    gmtime_r(&when, &utc);
-    char time[40];
-    std::strftime(time, sizeof time, "[%d/%b/%Y:%H:%M:%S +0000]", &utc);
-    std::string out = std::string(host) + " - - " + time + " \"";
-    if (request_line.empty())
-        out += '-';
-    for (const char c : request_line) {
+std::string ascii_escaped(std::string_view bytes) {
+    std::string out;
+    for (const char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u >= 0x7f || c == '"' || c == '\\') {
             char hex[5];
@@ -25,6 +18,19 @@ std::string access_line(std::string_view host, std::time_t when, std::string_vie
             out += c;
         }
     }
+    return out;
+}
+
+std::string access_line(std::string_view host, std::time_t when, std::string_view request_line,
+                        int status, size_t body_bytes) {
+    std::tm utc{};
+    gmtime_r(&when, &utc);
+    char time[40];
+    std::strftime(time, sizeof time, "[%d/%b/%Y:%H:%M:%S +0000]", &utc);
+    std::string out = std::string(host) + " - - " + time + " \"";
+    if (request_line.empty())
+        out += '-';
+    out += ascii_escaped(request_line);
     out += "\" " + std::to_string(status) + ' ' +
            (body_bytes ? std::to_string(body_bytes) : std::string("-")) + '\n';
     return out;

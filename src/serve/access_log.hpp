@@ -8,6 +8,10 @@
 
 namespace barpic {
 
+// Every byte that is not printable ASCII, and '"' and '\', as \xHH: what the log and the
+// server's diagnostics show of bytes a client sent.
+std::string ascii_escaped(std::string_view bytes);
+
 // `host - - [02/Jan/2027:16:00:00 +0000] "GET /v1/jan.png?data=1 HTTP/1.1" 200 1234`: the
 // request line with every byte that is not printable ASCII, and '"' and '\', as \xHH; "-" for
 // none read and for no body.

@@ -1,5 +1,7 @@
 #include "serve/request.hpp"
 
+#include "serve/access_log.hpp"
+
 #include "cli/command_line.hpp"
 #include "lib/job_limits.hpp"
 
@@ -45,18 +47,7 @@ std::string decoded(std::string_view part, size_t at, bool plus_is_space) {
 
 // Bytes that a diagnostic may show as they are; the others as \xHH.
 std::string shown(std::string_view bytes) {
-    std::string out = "\"";
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u >= 0x7f || c == '"' || c == '\\') {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", u);
-            out += hex;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
+    return "\"" + ascii_escaped(bytes) + "\"";
 }
 
 const std::string_view picture_paths =
